@@ -1,0 +1,57 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Host file access for the engine. Engine paths are Shift-JIS with '\\'
+// delimiters; host paths are UTF-8 with '/'.
+namespace platform {
+
+// Shift-JIS engine path -> UTF-8 host path ('\\' becomes '/'; trail bytes are safe).
+std::string EnginePathToHost(std::string_view enginePath);
+
+// The process's current folder as a host path (no trailing '/').
+std::string CurrentDirectory();
+
+bool FileExists(const std::string& hostPath);
+bool IsDirectory(const std::string& hostPath);
+bool MakeDirectory(const std::string& hostPath);  // true when it exists afterwards
+bool RemoveFile(const std::string& hostPath);
+
+// Finds `name` (one component, UTF-8) inside `hostDir`, first exactly, then by an
+// ASCII case-insensitive comparison. Returns the full host path or "".
+std::string FindFileNoCase(const std::string& hostDir, std::string_view name);
+
+// Whole-file helpers. ReadWholeFile fails cleanly (false) on any error.
+bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out);
+// Writes a temporary file beside the target, flushes it and renames it over the
+// target, so a failed write never destroys the old file.
+bool WriteFileAtomic(const std::string& hostPath, const void* data, size_t size);
+
+// Raw descriptors for the crash path: async-signal-safe.
+int CreateFileForWrite(const std::string& hostPath);
+bool WriteAll(int fd, const void* data, size_t size);
+void CloseFile(int fd);
+
+// A read-only open file with positioned reads (data sources and streams).
+class ReadFile {
+public:
+    ReadFile() = default;
+    ~ReadFile();
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+
+    bool Open(const std::string& hostPath);
+    void Close();
+    bool IsOpen() const { return mFd >= 0; }
+    int64_t Size() const;
+    // Reads up to `size` bytes at `offset`; returns the count read (0 at end, -1 on error).
+    int64_t ReadAt(int64_t offset, void* data, size_t size) const;
+
+private:
+    int mFd = -1;
+};
+
+}  // namespace platform
