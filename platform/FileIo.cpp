@@ -165,3 +165,99 @@ int64_t ReadFile::ReadAt(int64_t offset, void* data, size_t size) const
 }
 
 }  // namespace platform
+
+// ---- Added for the data sources and the file wrapper ----
+#include <algorithm>
+
+namespace platform {
+
+bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& out)
+{
+    out.clear();
+    std::string dir = hostDir.empty() ? "." : hostDir;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return false;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.isDirectory = IsDirectory(dir + "/" + name);
+        out.push_back(std::move(entry));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool RenameFile(const std::string& fromHostPath, const std::string& toHostPath)
+{
+    return ::rename(fromHostPath.c_str(), toHostPath.c_str()) == 0;
+}
+
+HostFile::~HostFile() { Close(); }
+
+bool HostFile::Open(const std::string& hostPath, Mode mode)
+{
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case kReadExisting: flags |= O_RDONLY; break;
+    case kWriteCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case kReadWriteExisting: flags |= O_RDWR; break;
+    }
+    mFd = ::open(hostPath.c_str(), flags, 0644);
+    if (mFd < 0) return false;
+    struct stat st;
+    if (::fstat(mFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool HostFile::Close()
+{
+    if (mFd < 0) return true;
+    bool ok = ::close(mFd) == 0;
+    mFd = -1;
+    return ok;
+}
+
+int64_t HostFile::Read(void* data, size_t size)
+{
+    if (mFd < 0) return -1;
+    size_t done = 0;
+    char* p = static_cast<char*>(data);
+    while (done < size) {
+        ssize_t n = ::read(mFd, p + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
+bool HostFile::Write(const void* data, size_t size) { return mFd >= 0 && WriteAll(mFd, data, size); }
+
+int64_t HostFile::Seek(int64_t distance, int whence)
+{
+    if (mFd < 0) return -1;
+    int w = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+    off_t r = ::lseek(mFd, off_t(distance), w);
+    return r < 0 ? -1 : int64_t(r);
+}
+
+int64_t HostFile::Size() const
+{
+    struct stat st;
+    if (mFd < 0 || ::fstat(mFd, &st) != 0) return -1;
+    return int64_t(st.st_size);
+}
+
+bool HostFile::Sync() { return mFd >= 0 && ::fsync(mFd) == 0; }
+
+}  // namespace platform

@@ -55,3 +55,45 @@ private:
 };
 
 }  // namespace platform
+
+// ---- Added for the data sources and the file wrapper ----
+namespace platform {
+
+// One entry of a folder listing.
+struct DirEntry {
+    std::string name;  // UTF-8, one component
+    bool isDirectory = false;
+};
+// Lists `hostDir` (without "." and ".."), sorted by name. False when it cannot be read.
+bool ListDirectory(const std::string& hostDir, std::vector<DirEntry>& out);
+
+// Renames over an existing target (same folder: atomic).
+bool RenameFile(const std::string& fromHostPath, const std::string& toHostPath);
+
+// A file opened for reading and/or writing with a current position, for the
+// engine's file wrapper. Reads and writes never touch memory beyond the buffer.
+class HostFile {
+public:
+    enum Mode { kReadExisting, kWriteCreate, kReadWriteExisting };
+    HostFile() = default;
+    ~HostFile();
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    bool Open(const std::string& hostPath, Mode mode);
+    bool Close();  // false when closing reported an error
+    bool IsOpen() const { return mFd >= 0; }
+    // Count read (0 at end), -1 on error.
+    int64_t Read(void* data, size_t size);
+    // True when every byte was written.
+    bool Write(const void* data, size_t size);
+    // whence: 0 from the start, 1 from the current position, 2 from the end. Returns the new position or -1.
+    int64_t Seek(int64_t distance, int whence);
+    int64_t Size() const;
+    bool Sync();
+
+private:
+    int mFd = -1;
+};
+
+}  // namespace platform

@@ -75,3 +75,31 @@ inline int CompareNoCase(std::string_view a, std::string_view b)
 }
 
 }  // namespace sjis
+
+namespace sjis {
+
+// Case-insensitive order of data-source names: single-byte ASCII letters fold to
+// lower case; double-byte characters compare as their bytes, so a trail byte in
+// 'A'-'Z' never makes two different characters equal. Bytes compare unsigned.
+inline int CompareNameNoCase(std::string_view a, std::string_view b)
+{
+    // Each side keeps its own character boundaries (the same as CharLength's).
+    size_t nextA = 0, nextB = 0;
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        bool singleA = i >= nextA;
+        bool singleB = i >= nextB;
+        if (singleA) nextA = i + CharLength(a, i);
+        if (singleB) nextB = i + CharLength(b, i);
+        singleA = singleA && nextA == i + 1;
+        singleB = singleB && nextB == i + 1;
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (singleA && x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (singleB && y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace sjis
