@@ -1,0 +1,92 @@
+#include "graphics/FastMemCopy.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+#include "graphics/CCpuInfo.h"
+
+namespace {
+
+inline bool Aligned(const void* p, uintptr_t bytes) { return (reinterpret_cast<uintptr_t>(p) & (bytes - 1)) == 0; }
+
+void CopyBytes(unsigned char* d, const unsigned char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+}
+
+// 128-byte blocks through the cache-bypassing stores.
+void CopyStream(void* destination, const void* source, size_t n) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const size_t blocks = n / 128;
+    for (size_t i = 0; i < blocks; ++i, d += 128, s += 128) {
+        _mm_prefetch(reinterpret_cast<const char*>(s) + 256, _MM_HINT_NTA);
+        const __m128i* src = reinterpret_cast<const __m128i*>(s);
+        __m128i* dst = reinterpret_cast<__m128i*>(d);
+        __m128i r0 = _mm_load_si128(src + 0), r1 = _mm_load_si128(src + 1);
+        __m128i r2 = _mm_load_si128(src + 2), r3 = _mm_load_si128(src + 3);
+        __m128i r4 = _mm_load_si128(src + 4), r5 = _mm_load_si128(src + 5);
+        __m128i r6 = _mm_load_si128(src + 6), r7 = _mm_load_si128(src + 7);
+        _mm_stream_si128(dst + 0, r0);
+        _mm_stream_si128(dst + 1, r1);
+        _mm_stream_si128(dst + 2, r2);
+        _mm_stream_si128(dst + 3, r3);
+        _mm_stream_si128(dst + 4, r4);
+        _mm_stream_si128(dst + 5, r5);
+        _mm_stream_si128(dst + 6, r6);
+        _mm_stream_si128(dst + 7, r7);
+    }
+    CopyBytes(d, s, n % 128);
+    // The streaming stores must be visible before the caller reads the block.
+    _mm_sfence();
+}
+
+// 64-byte blocks as eight 8-byte moves.
+void CopyWide(void* destination, const void* source, size_t n) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const size_t blocks = n / 64;
+    for (size_t i = 0; i < blocks; ++i, d += 64, s += 64) {
+        uint64_t q[8];
+        std::memcpy(q, s, 64);
+        std::memcpy(d, q, 64);
+    }
+    CopyBytes(d, s, n % 64);
+}
+
+void CopyWords(void* destination, const void* source, size_t n) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const size_t words = n / 4;
+    for (size_t i = 0; i < words; ++i, d += 4, s += 4) {
+        uint32_t w;
+        std::memcpy(&w, s, 4);
+        std::memcpy(d, &w, 4);
+    }
+    CopyBytes(d, s, n % 4);
+}
+
+}  // namespace
+
+FastCopyPath FastMemCopyPath(uint32_t features, const void* destination, const void* source, size_t count) {
+    if ((features & CCpuInfo::SSE) && count >= 128 && Aligned(source, 16) && Aligned(destination, 16)) {
+        return FastCopyPath::Stream;
+    }
+    if ((features & CCpuInfo::MMX) && count >= 64 && Aligned(source, 8) && Aligned(destination, 8)) {
+        return FastCopyPath::Wide;
+    }
+    return FastCopyPath::Word;
+}
+
+void FastMemCopyWith(uint32_t features, void* destination, const void* source, size_t count) {
+    if (count == 0) return;
+    switch (FastMemCopyPath(features, destination, source, count)) {
+        case FastCopyPath::Stream: CopyStream(destination, source, count); break;
+        case FastCopyPath::Wide: CopyWide(destination, source, count); break;
+        case FastCopyPath::Word: CopyWords(destination, source, count); break;
+    }
+}
+
+void FastMemCopy(void* destination, const void* source, size_t count) {
+    static const uint32_t features = InitCpuInfo().GetFlags();
+    FastMemCopyWith(features, destination, source, count);
+}
