@@ -1,0 +1,70 @@
+#pragma once
+// The one place pictures are obtained by name.
+//
+// The cache owns every sprite it holds and counts references: Read takes one,
+// Free gives one back. Entries stay in most-recently-used order (entry 0 the
+// newest). When the held pictures pass 20 MiB, Free deletes unreferenced ones,
+// least recently used first; Read never deletes anything.
+//
+// Keys are at most 31 bytes (a 32-byte field with its NUL); longer names are
+// refused. Names whose extension begins with ".mpg" become movie sprites
+// through the movie maker, when one is installed.
+#include <cstdint>
+
+class CDIBSprite;
+class CFileJoin;
+
+class CSpriteCache {
+public:
+    static constexpr int kEntryCount = 256;
+    static constexpr int kKeyBytes = 32;
+    static constexpr int32_t kLimit = 0x1400000;  // 20 MiB of held pictures
+
+    struct Entry {
+        char key[kKeyBytes];
+        CDIBSprite* sprite;  // null when the entry is free
+        int32_t references;
+        uint8_t runtime;  // registered by Add
+    };
+
+    // Makes and reads the movie sprite of a name (null on failure). Installed by
+    // the movie player; until then movie names fail as unreadable.
+    using MovieMaker = CDIBSprite* (*)(const char* name);
+    static void SetMovieMaker(MovieMaker maker);
+
+    CSpriteCache();
+    virtual ~CSpriteCache();
+    CSpriteCache(const CSpriteCache&) = delete;
+    CSpriteCache& operator=(const CSpriteCache&) = delete;
+
+    bool Initialize(CFileJoin* source);
+    CDIBSprite* Read(const char* name);
+    void Free(CDIBSprite* sprite);
+    // Registers a sprite made at run time under its own key (SetUniqueName);
+    // the cache owns it on success. False for a duplicate key, a key that does
+    // not fit or a full cache; the caller still owns the sprite then.
+    bool Add(CDIBSprite* sprite);
+    const char* GetDataID(const CDIBSprite* sprite) const;
+    void Release();
+
+    int32_t GetTotal() const { return mnTotal; }
+    const Entry& GetEntry(int index) const { return mEntries[index]; }
+    // References of the entry holding the sprite (0 when none holds it).
+    int32_t GetReferences(const CDIBSprite* sprite) const;
+
+    // Orders two 32-byte keys word by word as unsigned 32-bit numbers: -1, 0 or 1.
+    static int CmpDWORD8(const void* a, const void* b);
+    // True when the extension (from the last "." of the file part) begins with ".mpg", any case.
+    static bool IsMovieName(const char* name);
+
+private:
+    int FindEntry(const char* key) const;
+    int FindSprite(const CDIBSprite* sprite) const;
+    int FirstFree() const;
+    void MoveToFront(int index);
+    static void ClearEntry(Entry& e);
+
+    CFileJoin* mpSource = nullptr;
+    Entry mEntries[kEntryCount];
+    int32_t mnTotal = 0;
+};
