@@ -440,17 +440,20 @@ void Font::MeasureText(std::string_view sjis, int& width, int& height)
     height = int(std::min(lines * mMetrics.height, kLimit));
 }
 
-void Font::RenderText(std::string_view sjis, uint8_t* pixels, int width, int height, int pitch)
+void Font::RenderText(std::string_view sjis, uint8_t* pixels, int width, int height, int pitch, long long left,
+                      long long top)
 {
     if (!pixels || width <= 0 || height <= 0) return;
     auto mark = [&](long long x, long long y, uint8_t v) {
+        x -= left;
+        y -= top;
         if (x < 0 || y < 0 || x >= width || y >= height || v == 0) return;
         uint8_t& p = pixels[size_t(y) * size_t(pitch) + size_t(x)];
         if (v > p) p = v;
     };
-    auto bar = [&](long long x0, long long x1, long long top) {
+    auto bar = [&](long long x0, long long x1, long long row) {
         for (int t = 0; t < mBarThickness; ++t)
-            for (long long x = std::max(0LL, x0); x < std::min<long long>(x1, width); ++x) mark(x, top + t, 64);
+            for (long long x = std::max(left, x0); x < std::min<long long>(x1, left + width); ++x) mark(x, row + t, 64);
     };
     long long penX = 0, lineTop = 0;
     auto endLine = [&]() {
@@ -465,18 +468,18 @@ void Font::RenderText(std::string_view sjis, uint8_t* pixels, int width, int hei
             endLine();
             penX = 0;
             lineTop += mMetrics.height;
-            if (lineTop >= height) return;
+            if (lineTop - top >= height) return;
             continue;
         }
         const GlyphOutline& g = Glyph(code);
-        if (g.HasBitmap() && !IsBlank(code)) {
-            long long left = penX + g.originX;
-            long long top = lineTop + mMetrics.ascent - g.originY;
+        long long gx = penX + g.originX;
+        if (g.HasBitmap() && !IsBlank(code) && gx < left + width && gx + g.blackBoxX > left) {
+            long long gy = lineTop + mMetrics.ascent - g.originY;
             for (int r = 0; r < g.blackBoxY; ++r) {
-                long long y = top + r;
-                if (y < 0 || y >= height) continue;
+                long long y = gy + r;
+                if (y < top || y >= top + height) continue;
                 const uint8_t* row = g.bits.data() + size_t(r) * size_t(g.pitch);
-                for (int c = 0; c < g.blackBoxX; ++c) mark(left + c, y, row[c]);
+                for (int c = 0; c < g.blackBoxX; ++c) mark(gx + c, y, row[c]);
             }
         }
         penX += g.cellIncX;

@@ -89,9 +89,12 @@ public:
     // NUL or the end taken as the end. MeasureText gives the extent (0, 0 when the
     // text is empty). RenderText marks every pixel that a glyph touches with its
     // grey level (the highest where glyphs overlap) into an 8-bit picture of
-    // width x height; nothing is written outside it.
+    // width x height whose pixel (0, 0) is the text box's point (left, top), so a
+    // caller can render just the visible window of a long text; nothing is
+    // written outside the picture.
     void MeasureText(std::string_view sjis, int& width, int& height);
-    void RenderText(std::string_view sjis, uint8_t* pixels, int width, int height, int pitch);
+    void RenderText(std::string_view sjis, uint8_t* pixels, int width, int height, int pitch, long long left = 0,
+                    long long top = 0);
 
 protected:
     Font() = default;
