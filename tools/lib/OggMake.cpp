@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
+
+#include "resources/ByteStream.h"
 
 namespace oggmake {
 
@@ -142,6 +145,71 @@ bool AppendSegment(Pcm& pcm, const std::string& spec, std::string* error)
         return fail("expected sine:HZ:SECONDS[:AMP], sinef:HZ:FRAMES[:AMP], silence:SECONDS or noise:SECONDS[:AMP]");
     }
     return true;
+}
+
+// WAV layout written and read here (little-endian):
+// | offset | size | field                                   |
+// |      0 |    4 | "RIFF"                                  |
+// |      4 |    4 | u32 36 + data bytes                     |
+// |      8 |    4 | "WAVE"                                  |
+// |     12 |    4 | "fmt "                                  |
+// |     16 |    4 | u32 16                                  |
+// |     20 |    2 | u16 1 (PCM)                             |
+// |     22 |    2 | u16 channels                            |
+// |     24 |    4 | u32 rate                                |
+// |     28 |    4 | u32 bytes per second (rate × 2 × ch)    |
+// |     32 |    2 | u16 block alignment (2 × ch)            |
+// |     34 |    2 | u16 16 bits                             |
+// |     36 |    4 | "data"                                  |
+// |     40 |    4 | u32 data bytes                          |
+// |     44 |    n | interleaved s16 samples                 |
+std::vector<uint8_t> WavBytes(const Pcm& pcm)
+{
+    std::vector<uint8_t> out;
+    ByteWriter w(out);
+    const uint32_t data = uint32_t(pcm.samples.size() * 2);
+    w.Bytes("RIFF", 4);
+    w.U32(36 + data);
+    w.Bytes("WAVEfmt ", 8);
+    w.U32(16);
+    w.U16(1);
+    w.U16(uint16_t(pcm.channels));
+    w.U32(uint32_t(pcm.rate));
+    w.U32(uint32_t(pcm.rate) * 2 * uint32_t(pcm.channels));
+    w.U16(uint16_t(2 * pcm.channels));
+    w.U16(16);
+    w.Bytes("data", 4);
+    w.U32(data);
+    for (int16_t s : pcm.samples) w.I16(s);
+    return out;
+}
+
+bool ParseWav(const std::vector<uint8_t>& bytes, Pcm& out)
+{
+    ByteReader r(bytes.data(), bytes.size());
+    char riff[4], wavefmt[8], dataTag[4];
+    r.Bytes(riff, 4);
+    r.U32();
+    r.Bytes(wavefmt, 8);
+    const uint32_t fmtSize = r.U32();
+    const uint16_t tag = r.U16();
+    const uint16_t channels = r.U16();
+    const uint32_t rate = r.U32();
+    r.U32();
+    r.U16();
+    const uint16_t bits = r.U16();
+    r.Bytes(dataTag, 4);
+    const uint32_t data = r.U32();
+    if (r.Failed() || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(wavefmt, "WAVEfmt ", 8) != 0 ||
+        fmtSize != 16 || tag != 1 || bits != 16 || channels < 1 || channels > 2 ||
+        std::memcmp(dataTag, "data", 4) != 0 || data % (2u * channels) != 0 || data > r.Remaining()) {
+        return false;
+    }
+    out.channels = channels;
+    out.rate = int(rate);
+    out.samples.resize(data / 2);
+    for (auto& s : out.samples) s = r.I16();
+    return !r.Failed();
 }
 
 }  // namespace oggmake

@@ -35,4 +35,9 @@ std::vector<uint8_t> SineOgg(int channels, int rate, size_t frames, double frequ
 // "noise:2:0.3", "sinef:440:1000" (exact frames). False on a bad segment.
 bool AppendSegment(Pcm& pcm, const std::string& spec, std::string* error);
 
+// A 16-bit PCM WAV file of the samples.
+std::vector<uint8_t> WavBytes(const Pcm& pcm);
+// Reads back what WavBytes writes (a canonical 44-byte header); false otherwise.
+bool ParseWav(const std::vector<uint8_t>& bytes, Pcm& out);
+
 }  // namespace oggmake
