@@ -302,6 +302,7 @@ void CBGMBuffer::Move(uint32_t ms)
 
 int32_t CBGMBuffer::GetPureVolume() const
 {
+    TRACE("CBGMBuffer::GetPureVolume");
     uint32_t v = uint32_t(gbBGMSmallVolume ? mnSmallVolume : mnVolume);
     if (mnFadeTime > 0 && mnFadeMode == 1) v = mnFadeElapsed * v / mnFadeTime;
     else if (mnFadeTime > 0 && mnFadeMode == 2) v = v - mnFadeElapsed * v / mnFadeTime;
@@ -310,6 +311,7 @@ int32_t CBGMBuffer::GetPureVolume() const
 
 void CBGMBuffer::UpdateVolume()
 {
+    TRACE("CBGMBuffer::UpdateVolume");
     if (mpBuffer && mbPlay) mpBuffer->SetVolume(GetPureVolume());
 }
 

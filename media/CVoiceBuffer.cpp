@@ -226,6 +226,7 @@ void CVoiceBuffer::Move(uint32_t ms)
 
 int32_t CVoiceBuffer::GetPureVol() const
 {
+    TRACE("CVoiceBuffer::GetPureVol");
     uint32_t v = uint32_t(mnVolume);
     if (mnFadeTime > 0 && mnFadeMode == 1) v = mnFadeElapsed * v / mnFadeTime;
     else if (mnFadeTime > 0 && mnFadeMode == 2) v = v - mnFadeElapsed * v / mnFadeTime;
@@ -248,6 +249,7 @@ void CVoiceBuffer::SetVolume(int32_t volume)
 
 void CVoiceBuffer::StopNow()
 {
+    TRACE("CVoiceBuffer::StopNow");
     mnStopCount = 0;
     {
         std::lock_guard<std::mutex> guard(mDecodeLock);
