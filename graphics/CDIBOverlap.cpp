@@ -5,6 +5,8 @@
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
+#include "graphics/CDIBSprite.h"
+#include "graphics/CSpriteCache.h"
 #include "shell/CMainWindow.h"
 #include "shell/Trace.h"
 
@@ -77,12 +79,22 @@ bool CDIBOverlap::Packed() const { return IsMMXSupported(); }
 
 CDIBImage* CDIBOverlap::ReadEffectImage(const char* name, bool reportError)
 {
-    // The sprite cache is not wired in yet: every name counts as unreadable.
-    if (reportError && gpMainWindow) gpMainWindow->ErrorRead("CDIBOverlap", name);
-    return nullptr;
+    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CDIBSprite* sprite = cache ? cache->Read(name) : nullptr;
+    if (!sprite) {
+        if (reportError && gpMainWindow) gpMainWindow->ErrorRead("CDIBOverlap", name);
+        return nullptr;
+    }
+    mState.pSprite = sprite;
+    return sprite;
 }
 
-void CDIBOverlap::FreeEffectImage() { mState.pSprite = nullptr; }
+void CDIBOverlap::FreeEffectImage()
+{
+    if (mState.pSprite && gpMainWindow && gpMainWindow->mpSpriteCache)
+        gpMainWindow->mpSpriteCache->Free(mState.pSprite);
+    mState.pSprite = nullptr;
+}
 
 void CDIBOverlap::Move(int32_t ms)
 {
