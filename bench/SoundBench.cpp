@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ struct Folder {
     std::string base;
     Folder()
     {
-        base = platform::CurrentDirectory() + "/sound_bench_data";
+        base = std::string(KEVA_BINARY_DIR) + "/bench_data";
+        platform::MakeDirectory(base);
+        base += "/sound";
         platform::MakeDirectory(base);
         platform::MakeDirectory(base + "/BGM");
         platform::MakeDirectory(base + "/SE");
@@ -84,6 +87,7 @@ void RunMinute(benchmark::State& state, int effects)
     seSource.Initialize((data.base + "/").c_str(), "SE", ".OGG");
     std::vector<int16_t> out(kFrame * 2);
     double seconds = 0;
+    double cpu = 0;
     for (auto _ : state) {
         CDSound ds;
         ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(kRate, 2), kRate, 2, 16);
@@ -92,6 +96,7 @@ void RunMinute(benchmark::State& state, int effects)
         bgm.Initialize(&ds, &bgmSource);
         se.Initialize(&ds, &seSource);
         const auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t c0 = std::clock();  // every thread of the process: the feeder's decoding too
         bgm.Read("minute");
         bgm.Play(0, true);
         for (int i = 0; i < effects; ++i) se.Play(se.Read(("fx" + std::to_string(i)).c_str()), 0, true);
@@ -102,10 +107,14 @@ void RunMinute(benchmark::State& state, int effects)
             bgm.Move(30);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
         benchmark::DoNotOptimize(out.data());
     }
     const double audio = double(kMinuteFrames) * kFrame / kRate * double(state.iterations());
-    state.counters["core_share_pct"] = 100.0 * seconds / audio;
+    // Share of one core: all threads' CPU time per second of audio; the wall
+    // share also counts the hand-overs between the test thread and the feeder.
+    state.counters["cpu_share_pct"] = 100.0 * cpu / audio;
+    state.counters["wall_share_pct"] = 100.0 * seconds / audio;
     state.counters["audio_s_per_s"] = audio / seconds;
 }
 
