@@ -58,6 +58,7 @@ void CFileJoin::Release()
     mnKind = kUnusable;
     mnLayout = kNoLayout;
     mbOpen = 0;
+    mbSorted = false;
 }
 
 bool CFileJoin::IsSafeName(std::string_view name)
@@ -66,8 +67,18 @@ bool CFileJoin::IsSafeName(std::string_view name)
     if (name[0] == '/' || name[0] == '\\') return false;
     unsigned char c0 = static_cast<unsigned char>(name[0]);
     if (name.size() >= 2 && name[1] == ':' && ((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z'))) return false;
-    for (std::string_view part : SplitComponents(name))
-        if (part == "..") return false;
+    // No component may be "..".
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size();) {
+        bool delimiter = i == name.size() || (sjis::CharLength(name, i) == 1 && (name[i] == '/' || name[i] == '\\'));
+        if (delimiter) {
+            if (i - start == 2 && name[start] == '.' && name[start + 1] == '.') return false;
+            start = i + 1;
+            ++i;
+        } else {
+            i += sjis::CharLength(name, i);
+        }
+    }
     return true;
 }
 
@@ -223,6 +234,10 @@ bool CFileJoin::ReadHeader()
     }
     if (r.Failed()) return fail();
     mnCount = count;
+    // Sorted in the lookup's own order, bisection alone is exact.
+    mbSorted = true;
+    for (size_t i = 1; i < mEntries.size() && mbSorted; ++i)
+        mbSorted = sjis::CompareNameNoCase(mEntries[i - 1].name, mEntries[i].name) < 0;
     return true;
 }
 
@@ -263,7 +278,7 @@ int32_t CFileJoin::FileSearch(std::string_view name, bool forStream)
         }
     }
     // An archive sorted by another collation: confirm the miss.
-    for (int32_t i = 0; found < 0 && i < mnCount; ++i)
+    for (int32_t i = 0; found < 0 && !mbSorted && i < mnCount; ++i)
         if (sjis::CompareNameNoCase(name, mEntries[size_t(i)].name) == 0) found = i;
     if (found >= 0 && !forStream) {
         mnOpenIndex = found;

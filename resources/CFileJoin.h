@@ -99,6 +99,7 @@ private:
     std::string mHostPath;          // the folder or archive on the host
     std::string mExtension;         // default extension with its dot (at most 5 characters)
     uint8_t mbOpen = 0;
+    bool mbSorted = false;          // the index is in the lookup's order (no linear confirmation needed)
 
     std::deque<FolderStream> mStreams;  // recent folder stream keys
     uint32_t mnNextStreamKey = 1;
