@@ -23,14 +23,20 @@ inline uint32_t MixShift(uint32_t f, uint32_t t, uint32_t a)
     return lo | (hi << 8);
 }
 
-// (t * c + f * (255 - c)) / 255 on B, G, R; alpha 255.
+// (t * c + f * (255 - c)) / 255 on B, G, R; alpha 255. The division is exact:
+// for 0 <= v <= 255 * 255, v / 255 == (v + 1 + (v >> 8)) >> 8, done on two
+// 16-bit lanes at once (no lane passes 65280, so none carries into the next).
+inline uint32_t Div255Lanes(uint32_t v)
+{
+    return ((v + 0x00010001u + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
 inline uint32_t MixDiv(uint32_t f, uint32_t t, uint32_t c)
 {
     const uint32_t ic = 255 - c;
-    uint32_t b = ((t & 0xFF) * c + (f & 0xFF) * ic) / 255;
-    uint32_t g = (((t >> 8) & 0xFF) * c + ((f >> 8) & 0xFF) * ic) / 255;
-    uint32_t r = (((t >> 16) & 0xFF) * c + ((f >> 16) & 0xFF) * ic) / 255;
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
+    uint32_t lo = Div255Lanes((t & 0x00FF00FFu) * c + (f & 0x00FF00FFu) * ic);
+    uint32_t g = Div255Lanes(((t >> 8) & 0xFFu) * c + ((f >> 8) & 0xFFu) * ic);
+    return 0xFF000000u | lo | (g << 8);
 }
 
 struct Frame {
