@@ -43,6 +43,7 @@ bool ExecDecodePNG(const uint8_t* data, size_t size, size_t start, uint32_t widt
 {
     TRACE("CDIBSprite::ExecDecodePNG");
     if (start > size || size - start < 8 || png_sig_cmp(data + start, 0, 8) != 0) return false;
+    // libpng 1.6: the reader is created for the version of the installed headers.
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGReadError, PNGReadWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);

@@ -343,6 +343,24 @@ TEST(FileJoin, MissingSourceIsUnusable)
     EXPECT_FALSE(join.Initialize((root + "/").c_str(), "..", ".OGG"));
 }
 
+TEST(FileJoin, InspectorListsAndExtracts)
+{
+    auto files = SampleFiles();
+    for (SourceKind kind : {SourceKind::kFolder, SourceKind::kSM2MPX10, SourceKind::kMGCFILE, SourceKind::kFJSYS}) {
+        SCOPED_TRACE(KindName(kind));
+        std::string root = MakeSource(kind, files);
+        keva_tools::SourceListing listing;
+        std::string error;
+        ASSERT_TRUE(keva_tools::ListSource(root + "/DATA", listing, &error)) << error;
+        EXPECT_EQ(listing.kind, kind == SourceKind::kFolder ? "folder" : KindName(kind));
+        ASSERT_EQ(listing.items.size(), files.size());
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(keva_tools::ExtractFromSource(root + "/DATA", "big.dat", bytes, &error)) << error;
+        EXPECT_EQ(bytes, files.back().data);
+        EXPECT_FALSE(keva_tools::ExtractFromSource(root + "/DATA", "NONE.DAT", bytes));
+    }
+}
+
 TEST(FileJoin, PackerRefusesNamesThatDoNotFit)
 {
     std::vector<uint8_t> out;
