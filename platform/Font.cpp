@@ -115,6 +115,17 @@ struct ResolvedFace {
 };
 std::map<std::string, ResolvedFace> gFaceCache;
 
+// fontconfig keeps parts of a configuration behind encoded pointers: destroy it at
+// exit so leak checkers do not report what is really still owned.
+struct ConfigAtExit {
+    ~ConfigAtExit()
+    {
+        std::lock_guard<std::mutex> guard(gSystemLock);
+        if (gConfig) FcConfigDestroy(gConfig);
+        gConfig = nullptr;
+    }
+} gConfigAtExit;
+
 std::string ExecutableDir()
 {
     char buf[PATH_MAX];
