@@ -6,6 +6,7 @@
 #include "media/CDSound.h"
 #include "media/VolumeTable.h"
 #include "resources/CFileJoin.h"
+#include "resources/SjisText.h"
 #include "shell/Trace.h"
 
 // The main window defines the setting; this definition serves programs without
@@ -14,19 +15,26 @@
 
 namespace {
 
+// Bytes of `name` that fit `max` without splitting a double-byte character.
+size_t FittingLength(const char* name, size_t max)
+{
+    const std::string_view s(name, strnlen(name, max + 1));
+    size_t len = 0;
+    while (len < s.size()) {
+        const size_t next = len + sjis::CharLength(s, len);
+        if (next > max) break;
+        len = next;
+    }
+    return len;
+}
+
 // Copies a name into a field of kNameSize bytes, cut at its last '.'.
 void StoreNameWithoutExtension(char* field, const char* name)
 {
     std::memset(field, 0, CBGMBuffer::kNameSize);
     if (!name) return;
-    const size_t len = strnlen(name, CBGMBuffer::kNameSize - 1);
-    std::memcpy(field, name, len);
+    std::memcpy(field, name, FittingLength(name, CBGMBuffer::kNameSize - 1));
     if (char* dot = std::strrchr(field, '.')) *dot = '\0';
-}
-
-int AsciiLower(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
 }  // namespace
@@ -58,12 +66,7 @@ bool CBGMBuffer::CmpFName(const char* a, const char* b)
     char wb[kNameSize];
     StoreNameWithoutExtension(wa, a);
     StoreNameWithoutExtension(wb, b);
-    const size_t la = std::strlen(wa);
-    if (la != std::strlen(wb)) return false;
-    for (size_t i = 0; i < la; ++i) {
-        if (AsciiLower(uint8_t(wa[i])) != AsciiLower(uint8_t(wb[i]))) return false;
-    }
-    return true;
+    return sjis::CompareNameNoCase(wa, wb) == 0;
 }
 
 bool CBGMBuffer::Initialize(CDSound* device, CFileJoin* source)
@@ -106,7 +109,7 @@ bool CBGMBuffer::Cache(const char* name)
     if (!oggmem::ReadWholeEntry(mpFileJoin, name, mpCache, size)) return false;
     mnCacheSize = int32_t(size);
     std::memset(mszCacheName, 0, sizeof mszCacheName);
-    std::memcpy(mszCacheName, name, strnlen(name, kNameSize - 1));
+    std::memcpy(mszCacheName, name, FittingLength(name, kNameSize - 1));
     return true;
 }
 

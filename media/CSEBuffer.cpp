@@ -7,24 +7,30 @@
 #include "media/OggMemory.h"
 #include "media/VolumeTable.h"
 #include "resources/CFileJoin.h"
+#include "resources/SjisText.h"
 #include "shell/Trace.h"
 
 namespace {
 
 using platform::SoundBuffer;
 
+// Same length and equal ignoring the case of single-byte letters.
 bool SameNameNoCase(const char* a, const char* b)
 {
-    const size_t la = std::strlen(a);
-    if (la != std::strlen(b)) return false;
-    for (size_t i = 0; i < la; ++i) {
-        unsigned char x = uint8_t(a[i]);
-        unsigned char y = uint8_t(b[i]);
-        if (x >= 'A' && x <= 'Z') x = uint8_t(x + 32);
-        if (y >= 'A' && y <= 'Z') y = uint8_t(y + 32);
-        if (x != y) return false;
+    return sjis::CompareNameNoCase(a, b) == 0;
+}
+
+// Bytes of `name` that fit `max` without splitting a double-byte character.
+size_t FittingLength(const char* name, size_t max)
+{
+    const std::string_view s(name, strnlen(name, max + 1));
+    size_t len = 0;
+    while (len < s.size()) {
+        const size_t next = len + sjis::CharLength(s, len);
+        if (next > max) break;
+        len = next;
     }
-    return true;
+    return len;
 }
 
 // The decoder over a block, closed on every way out.
@@ -191,7 +197,7 @@ int32_t CSEBuffer::Read(const char* name)
         sample.pBuffer = std::move(buffer);
         sample.nRef = 0;
         std::memset(sample.szName, 0, kNameSize);
-        std::memcpy(sample.szName, name, strnlen(name, kNameSize - 1));
+        std::memcpy(sample.szName, name, FittingLength(name, kNameSize - 1));
     }
     Channel& c = mChannel[ch];
     c = Channel{};

@@ -43,6 +43,9 @@ TEST(CBGMBuffer, CmpFNameIgnoresCaseAndExtension)
     const Case cases[] = {{"BGM01", "bgm01.ogg", true}, {"Bgm01.OGG", "bgm01", true}, {"bgm01", "bgm010", false},
                           {"a.b.ogg", "A.B.wav", true},      {"", ".ogg", true},          {"bgm01", "bgm02", false}};
     for (const Case& c : cases) EXPECT_EQ(CBGMBuffer::CmpFName(c.a, c.b), c.same) << c.a << " " << c.b;
+    // Trail bytes are not letters: "\x83\x41" and "\x83\x61" are two different characters.
+    EXPECT_FALSE(CBGMBuffer::CmpFName("bgm\x83\x41", "BGM\x83\x61"));
+    EXPECT_TRUE(CBGMBuffer::CmpFName("bgm\x83\x41", "BGM\x83\x41.ogg"));
     // Longer than the name field: cut, never overrun.
     const std::string longName(400, 'x');
     EXPECT_TRUE(CBGMBuffer::CmpFName(longName.c_str(), std::string(300, 'X').c_str()));

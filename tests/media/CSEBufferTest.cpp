@@ -210,6 +210,11 @@ TEST(CSEBuffer, LongNamesAreCutSafely)
     EXPECT_EQ(std::string(rig.se.mSample[0].szName), name.substr(0, 31));
     EXPECT_GT(rig.se.Read(name.c_str()), 0);
     EXPECT_EQ(rig.LoadedSamples(), 2);
+    // A double-byte character across the cut is left out whole ("\x83\x41" is katakana A).
+    rig.AddFile(std::string(30, 'k') + "\xE3\x82\xA2.ogg", Tone(4410, 44100, 1));
+    const std::string sjisName = std::string(30, 'k') + "\x83\x41.ogg";
+    ASSERT_GT(rig.se.Read(sjisName.c_str()), 0);
+    EXPECT_EQ(std::string(rig.se.mSample[2].szName), std::string(30, 'k'));
 }
 
 TEST(CSEBuffer, RefusesMissingAndBrokenFilesAndRunsSilentWithoutADevice)
