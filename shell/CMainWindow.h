@@ -32,7 +32,7 @@ constexpr int kCursorSlots = 256;
 
 class CMainWindow : public CAppBaseWindow {
 public:
-    CMainWindow();
+    explicit CMainWindow(void* instance = nullptr);
     ~CMainWindow() override;
 
     // Creates every service in order, starts the game and shows the window.
@@ -62,7 +62,41 @@ public:
     void ChangeCursor(int slot);
     bool SetCursorList(int slot, const char* fileName);
 
+    // Window messages handled here (the rest of the overrides are in the
+    // frame/display block below).
+    intptr_t OnDestroy() override;
+    intptr_t OnMove(uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnClose() override;
+    intptr_t OnSysChar(uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnSysCommand(uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnMouseWheel(uintptr_t wParam, intptr_t lParam) override;
+
+    // Shows a message box with the game title as caption (Shift-JIS text),
+    // leaving full screen while it is shown. Returns the box's answer.
+    int ShowBox(const std::string& text, int icon, int buttons);
+
+    // Stores the outer window rectangle (while windowed).
+    void StoreWindowRect();
+
     CFileJoin* GetFileJoin(int source) const { return (source >= 0 && source < game::kDataSourceCount) ? mpFileJoin[source] : nullptr; }
+
+    // ---------------------------------------------------------------------
+    // Frame loop, presentation, display modes, cursors (CMainWindowFrame.cpp, CMainWindowDisplay.cpp)
+    // Declarations and fields of those two files go here: OnIdle, ResetLossTime,
+    // the WndProc override (0x600 / 0x601 first, then CAppBaseWindow::WndProc),
+    // OnActivate, OnActivateApp, OnPaint, OnEraseBkGnd, OnSetCursor,
+    // ChangeScreenMode, ChangeActivate, InitDirect3D, the presenter and display.
+    // Create calls, when they exist: InitDirect3D (with mbD3D), the cursor set-up
+    // and ChangeScreenMode(1) for full screen; ShowBox leaves full screen through
+    // LeaveFullScreenForBox / RestoreAfterBox below.
+    // ---------------------------------------------------------------------
+
+    // Leaves full screen for a box (window minimised, full screen comes back on
+    // activation). True when full screen was left.
+    bool LeaveFullScreenForBox();
+    void RestoreAfterBox(bool left);
+
+    // ---------------------------------------------------------------------
 
     // Services, in creation order.
     CFileJoin* mpFileJoin[game::kDataSourceCount] = {};
