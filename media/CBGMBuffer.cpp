@@ -147,7 +147,7 @@ bool CBGMBuffer::Read(const char* name)
 
     if (mpBuffer && !(mpBuffer->GetFormat() == format)) mpBuffer.reset();
     if (!mpBuffer) {
-        const uint32_t bytes = format.BytesPerSecond() * kBufferMs / 1000;
+        const uint32_t bytes = uint32_t(uint64_t(format.BytesPerSecond()) * kBufferMs / 1000);
         mpBuffer = mpDSound->mpDevice->CreateBuffer(format, bytes);
         if (!mpBuffer) return false;
         mnQuarter = bytes / 4;

@@ -309,3 +309,22 @@ TEST(CBGMBuffer, RealThemeTrackPlaysOnceAndStopsAtTheQuarterRule)
     ASSERT_GT(rig.RunUntilStopped(400), 0);
     EXPECT_EQ(rig.bgm.mpBuffer->GetFramesPlayed(), 4u * 96000);
 }
+
+// 96 kHz stereo from the sound theme: the buffer is 8 s of that format and the
+// mixer resamples it; the track (0.44 of a quarter) stops after four quarters.
+TEST(CBGMBuffer, RealHighRateTrackIsResampled)
+{
+    const std::string path = "/usr/share/sounds/freedesktop/stereo/camera-shutter.oga";
+    if (!platform::FileExists(path)) GTEST_SKIP() << "sound-theme-freedesktop is not installed";
+    BgmRig rig("BgmReal96");
+    rig.AddCopy("SHUTTER.OGG", path);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.bgm.Read("shutter"));
+    EXPECT_EQ(rig.bgm.mpBuffer->GetSize(), 96000u * 4 * 8);
+    rig.bgm.mbLoop = 0;
+    ASSERT_TRUE(rig.bgm.Play(0, false));
+    const int frames = rig.RunUntilStopped(400);
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetFramesPlayed(), 4u * 192000);
+    EXPECT_EQ(frames, 267);  // 8 s of the device in 30 ms frames, rounded up
+}
