@@ -1,0 +1,75 @@
+// In-screen window base: timed open and close.
+#include "framework/CDIBBaseWnd.h"
+
+#include <algorithm>
+
+#include "shell/CMainWindow.h"
+#include "shell/Trace.h"
+
+CDIBBaseWnd::CDIBBaseWnd(CBaseGame* parent) : CBaseGame(parent) {}
+
+CDIBBaseWnd::~CDIBBaseWnd()
+{
+    TRACE("CDIBBaseWnd::~CDIBBaseWnd");
+    CDIBBaseWnd::Release();
+}
+
+bool CDIBBaseWnd::Initialize()
+{
+    TRACE("CDIBBaseWnd::Initialize");
+    return CBaseGame::Initialize();
+}
+
+void CDIBBaseWnd::Release()
+{
+    TRACE("CDIBBaseWnd::Release");
+    CBaseGame::Release();
+}
+
+void CDIBBaseWnd::Move()
+{
+    TRACE("CDIBBaseWnd::Move");
+    MoveOpenClose();
+}
+
+void CDIBBaseWnd::Draw(CDIBImage*) { TRACE("CDIBBaseWnd::Draw"); }
+
+void CDIBBaseWnd::StartOpenClose(bool open, bool animate)
+{
+    mnAnimeCount = 0;
+    mbOpen = open ? 1 : 0;
+    mbAnime = animate ? 1 : 0;
+    if (!animate) {
+        mnAnimeCount = mnAnimeTime;
+        SetAllCtrlInput(open);
+    } else {
+        SetAllCtrlInput(false);
+    }
+}
+
+void CDIBBaseWnd::Open(bool animate)
+{
+    TRACE("CDIBBaseWnd::Open");
+    StartOpenClose(true, animate);
+}
+
+void CDIBBaseWnd::Close(bool animate)
+{
+    TRACE("CDIBBaseWnd::Close");
+    StartOpenClose(false, animate);
+}
+
+void CDIBBaseWnd::Blt(CDIBImage*) { TRACE("CDIBBaseWnd::Blt"); }
+
+void CDIBBaseWnd::MoveOpenClose()
+{
+    TRACE("CDIBBaseWnd::MoveOpenClose");
+    if (!mbAnime) return;
+    if (mnAnimeCount < mnAnimeTime) {
+        int32_t ms = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
+        mnAnimeCount = std::min(mnAnimeCount + ms, mnAnimeTime);
+        return;
+    }
+    if (mbOpen) SetAllCtrlInput(true);
+    mbAnime = 0;
+}
