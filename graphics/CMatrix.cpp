@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/CVector.h"
+#include "shell/Trace.h"
 
 CMatrix::CMatrix()
 {
@@ -18,6 +19,7 @@ void CMatrix::Identity()
 
 void CMatrix::MulMatrix(const CMatrix& a, const CMatrix& b)
 {
+    TRACE("CMatrix::MulMatrix");
     float out[4][4];
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
@@ -33,6 +35,7 @@ void CMatrix::MulMatrix(const CMatrix& a, const CMatrix& b)
 
 void CMatrix::CreateProjectionMat(float fov, float farPlane, float nearPlane, float yFactor)
 {
+    TRACE("CMatrix::CreateProjectionMat");
     for (auto& row : m)
         for (float& v : row) v = 0.0f;
     float e = 1.0f / std::tan(fov / 2.0f);
@@ -46,6 +49,7 @@ void CMatrix::CreateProjectionMat(float fov, float farPlane, float nearPlane, fl
 
 void CMatrix::CreateViewMat(const CVector& eye, const CVector& at, const CVector& up)
 {
+    TRACE("CMatrix::CreateViewMat");
     CVector zaxis = at - eye;
     zaxis.Normalize3();
     CVector xaxis = up.Cross(zaxis);
@@ -64,6 +68,7 @@ void CMatrix::CreateViewMat(const CVector& eye, const CVector& at, const CVector
 
 void CMatrix::CreateRotX(float angle)
 {
+    TRACE("CMatrix::CreateRotX");
     Identity();
     float c = std::cos(angle), s = std::sin(angle);
     m[1][1] = c;
@@ -74,6 +79,7 @@ void CMatrix::CreateRotX(float angle)
 
 void CMatrix::CreateRotY(float angle)
 {
+    TRACE("CMatrix::CreateRotY");
     Identity();
     float c = std::cos(angle), s = std::sin(angle);
     m[0][0] = c;
@@ -84,6 +90,7 @@ void CMatrix::CreateRotY(float angle)
 
 void CMatrix::CreateRotZ(float angle)
 {
+    TRACE("CMatrix::CreateRotZ");
     Identity();
     float c = std::cos(angle), s = std::sin(angle);
     m[0][0] = c;

@@ -252,6 +252,7 @@ void CSaveData::ReadSceneList(CSnrBuffer& reader)
 
 void CSaveData::SetSaveSumValue(int32_t kind, int32_t value)
 {
+    TRACE("CSaveData::SetSaveSumValue");
     mnSaveSumType = kind;
     std::memset(mSaveSumParam, 0, sizeof(mSaveSumParam));
     for (int i = 0; i < 4; ++i) mSaveSumParam[i] = char(uint32_t(value) >> (8 * i));
@@ -259,6 +260,7 @@ void CSaveData::SetSaveSumValue(int32_t kind, int32_t value)
 
 void CSaveData::SetSaveSumName(int32_t kind, const char* spriteName)
 {
+    TRACE("CSaveData::SetSaveSumName");
     mnSaveSumType = kind;
     CopyFixed(mSaveSumParam, sizeof(mSaveSumParam), spriteName ? spriteName : "");
 }

@@ -260,6 +260,7 @@ const uint8_t* CSnrBuffer::CheckParam(const uint8_t* p, size_t* size) const
 
 uint16_t CSnrBuffer::GetCmdID() const
 {
+    TRACE("CSnrBuffer::GetCmdID");
     if (!mpFile || IsFinish()) return kSnrNoCommand;
     return LoadU16(mpCursor);
 }
@@ -272,6 +273,7 @@ uint32_t CSnrBuffer::GetParamBytes() const
 
 const uint8_t* CSnrBuffer::GetParam() const
 {
+    TRACE("CSnrBuffer::GetParam");
     const uint8_t *begin, *end;
     CurrentParams(begin, end);
     return begin && begin < end ? begin : kNoParam;
@@ -294,6 +296,7 @@ int CSnrBuffer::GetNumParam() const
 
 const uint8_t* CSnrBuffer::NextParam(const uint8_t* param) const
 {
+    TRACE("CSnrBuffer::NextParam");
     size_t n = 0;
     if (!CheckParam(param, &n)) return kNoParam;
     const uint8_t *begin, *end;
@@ -304,6 +307,7 @@ const uint8_t* CSnrBuffer::NextParam(const uint8_t* param) const
 
 bool CSnrBuffer::IsStringParam(const uint8_t* param) const
 {
+    TRACE("CSnrBuffer::IsStringParam");
     if (!CheckParam(param, nullptr)) return false;
     return param[0] == kSnrTagString || param[0] == kSnrTagStrValue;
 }
@@ -350,6 +354,7 @@ int32_t CSnrBuffer::Evaluate(const uint8_t* items, const uint8_t* end) const
 
 int32_t CSnrBuffer::GetValueParam(const uint8_t* param) const
 {
+    TRACE("CSnrBuffer::GetValueParam");
     size_t n = 0;
     if (!CheckParam(param, &n)) return 0;
     switch (param[0]) {
@@ -389,6 +394,7 @@ size_t CSnrBuffer::ExpandString(const uint8_t* text, const uint8_t* end)
 
 const char* CSnrBuffer::GetStringParam(const uint8_t* param)
 {
+    TRACE("CSnrBuffer::GetStringParam");
     size_t n = 0;
     if (!CheckParam(param, &n)) return mResult;
     if (param[0] == kSnrTagString) {
@@ -405,6 +411,7 @@ const char* CSnrBuffer::GetStringParam(const uint8_t* param)
 
 bool CSnrBuffer::NextCommand()
 {
+    TRACE("CSnrBuffer::NextCommand");
     if (!mpFile || IsFinish()) return true;
     mpCursor += 4 + LoadU16(mpCursor + 2);
     return true;
