@@ -421,34 +421,61 @@ const GlyphOutline& Font::Glyph(uint32_t code)
     return ref;
 }
 
-void Font::MeasureText(std::string_view sjis, int& width, int& height)
+namespace {
+
+// Lays a text out as the system's text box does without flags: lines break at
+// CR, LF or CR LF, and '&' is a mnemonic prefix: it is not drawn, the character
+// after it is underlined, and "&&" draws one '&'. Calls onChar(glyph, code, pen x,
+// line top, underlined) per drawn character and onLineEnd(pen x, line top) at the
+// end of each line; either returns false to stop.
+template <class OnChar, class OnLineEnd>
+void WalkTextBox(Font& font, std::string_view sjis, OnChar onChar, OnLineEnd onLineEnd)
 {
-    width = 0;
-    height = 0;
-    long long lineWidth = 0, maxWidth = 0;
-    long long lines = 0;
+    long long penX = 0, lineTop = 0;
     bool lineOpen = false;
     size_t i = 0;
     uint32_t code = 0;
     while (NextChar(sjis, i, code)) {
         if (code == '\r' || code == '\n') {
             if (code == '\r' && i < sjis.size() && sjis[i] == '\n') ++i;
-            maxWidth = std::max(maxWidth, lineWidth);
-            lineWidth = 0;
-            ++lines;
+            if (!onLineEnd(penX, lineTop)) return;
+            penX = 0;
+            lineTop += font.Metrics().height;
             lineOpen = false;
             continue;
         }
         lineOpen = true;
-        lineWidth += Glyph(code).cellIncX;
+        bool mnemonic = false;
+        if (code == '&') {
+            if (!NextChar(sjis, i, code)) break;  // a lone '&' at the end draws nothing
+            mnemonic = code != '&';
+            if (code == '\r' || code == '\n') {
+                --i;  // the break is handled next round
+                continue;
+            }
+        }
+        const GlyphOutline& g = font.Glyph(code);
+        if (!onChar(g, code, penX, lineTop, mnemonic)) return;
+        penX += g.cellIncX;
     }
-    if (lineOpen) {
-        maxWidth = std::max(maxWidth, lineWidth);
-        ++lines;
-    }
+    if (lineOpen) onLineEnd(penX, lineTop);
+}
+
+}  // namespace
+
+void Font::MeasureText(std::string_view sjis, int& width, int& height)
+{
+    long long maxWidth = 0, bottom = 0;
+    WalkTextBox(
+        *this, sjis, [](const GlyphOutline&, uint32_t, long long, long long, bool) { return true; },
+        [&](long long penX, long long lineTop) {
+            maxWidth = std::max(maxWidth, penX);
+            bottom = lineTop + mMetrics.height;
+            return true;
+        });
     const long long kLimit = INT_MAX / 2;
     width = int(std::min(maxWidth, kLimit));
-    height = int(std::min(lines * mMetrics.height, kLimit));
+    height = int(std::min(bottom, kLimit));
 }
 
 void Font::RenderText(std::string_view sjis, uint8_t* pixels, int width, int height, int pitch, long long left,
@@ -466,36 +493,27 @@ void Font::RenderText(std::string_view sjis, uint8_t* pixels, int width, int hei
         for (int t = 0; t < mBarThickness; ++t)
             for (long long x = std::max(left, x0); x < std::min<long long>(x1, left + width); ++x) mark(x, row + t, 64);
     };
-    long long penX = 0, lineTop = 0;
-    auto endLine = [&]() {
-        if (mUnderline) bar(0, penX, lineTop + mUnderlineTop);
-        if (mStrikeOut) bar(0, penX, lineTop + mStrikeTop);
-    };
-    size_t i = 0;
-    uint32_t code = 0;
-    while (NextChar(sjis, i, code)) {
-        if (code == '\r' || code == '\n') {
-            if (code == '\r' && i < sjis.size() && sjis[i] == '\n') ++i;
-            endLine();
-            penX = 0;
-            lineTop += mMetrics.height;
-            if (lineTop - top >= height) return;
-            continue;
-        }
-        const GlyphOutline& g = Glyph(code);
-        long long gx = penX + g.originX;
-        if (g.HasBitmap() && !IsBlank(code) && gx < left + width && gx + g.blackBoxX > left) {
-            long long gy = lineTop + mMetrics.ascent - g.originY;
-            for (int r = 0; r < g.blackBoxY; ++r) {
-                long long y = gy + r;
-                if (y < top || y >= top + height) continue;
-                const uint8_t* row = g.bits.data() + size_t(r) * size_t(g.pitch);
-                for (int c = 0; c < g.blackBoxX; ++c) mark(gx + c, y, row[c]);
+    WalkTextBox(
+        *this, sjis,
+        [&](const GlyphOutline& g, uint32_t code, long long penX, long long lineTop, bool mnemonic) {
+            const long long gx = penX + g.originX;
+            if (g.HasBitmap() && !IsBlank(code) && gx < left + width && gx + g.blackBoxX > left) {
+                const long long gy = lineTop + mMetrics.ascent - g.originY;
+                for (int r = 0; r < g.blackBoxY; ++r) {
+                    const long long y = gy + r;
+                    if (y < top || y >= top + height) continue;
+                    const uint8_t* row = g.bits.data() + size_t(r) * size_t(g.pitch);
+                    for (int c = 0; c < g.blackBoxX; ++c) mark(gx + c, y, row[c]);
+                }
             }
-        }
-        penX += g.cellIncX;
-    }
-    endLine();
+            if (mnemonic) bar(penX, penX + g.cellIncX, lineTop + mUnderlineTop);
+            return true;
+        },
+        [&](long long penX, long long lineTop) {
+            if (mUnderline) bar(0, penX, lineTop + mUnderlineTop);
+            if (mStrikeOut) bar(0, penX, lineTop + mStrikeTop);
+            return lineTop + mMetrics.height - top < height;  // lines below the picture need no work
+        });
 }
 
 void SetGlyphSource(GlyphSource source)

@@ -83,10 +83,11 @@ public:
     // How many glyphs this Font has rendered (not served from its cache).
     int RenderedGlyphCount() const { return mRendered; }
 
-    // Text-box layout in the manner of the system's text drawing: lines break at
-    // CR, LF or CR LF (a break at the very end starts no line), each line
-    // Metrics().height high, characters read as Shift-JIS with a lead byte before
-    // NUL or the end taken as the end. MeasureText gives the extent (0, 0 when the
+    // Text-box layout in the manner of the system's text drawing without flags:
+    // lines break at CR, LF or CR LF (a break at the very end starts no line),
+    // each line Metrics().height high; '&' is a mnemonic prefix (not drawn, the
+    // next character underlined; "&&" draws one '&'); characters are read as
+    // Shift-JIS with a lead byte before NUL or the end taken as the end. MeasureText gives the extent (0, 0 when the
     // text is empty). RenderText marks every pixel that a glyph touches with its
     // grey level (the highest where glyphs overlap) into an 8-bit picture of
     // width x height whose pixel (0, 0) is the text box's point (left, top), so a

@@ -105,6 +105,10 @@ TEST_F(FakeSource, MeasureAndRenderLikeATextBox)
         {"\x82\xA0" "A", 24, 16},
         {std::string("A\x82", 2), 8, 16},          // lead byte at the end
         {std::string("A\x82\0B", 4), 8, 16},       // lead byte before NUL
+        {"&A", 8, 16},                               // mnemonic prefix: not drawn
+        {"&&A", 16, 16},                             // "&&" draws one '&'
+        {"A&", 8, 16},
+        {"&\nA", 8, 32},
     };
     for (const auto& c : cases) {
         int w = -1, h = -1;
@@ -120,6 +124,16 @@ TEST_F(FakeSource, MeasureAndRenderLikeATextBox)
     EXPECT_EQ(pix[1 * 10 + 2], 64);
     EXPECT_EQ(pix[16 * 10 + 1], 32);
     EXPECT_EQ(pix[12 * 10 + 1], 0);  // descent rows stay empty
+    // "&B": B with an underline along its cell at the baseline row (12).
+    std::vector<uint8_t> mn(10 * 16, 0);
+    font->RenderText("&B", mn.data(), 10, 16, 10);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(mn[12 * 10 + size_t(x)], x < 8 ? 64 : 0) << x;
+    EXPECT_EQ(mn[0 * 10 + 1], 32);
+    // A window of the text box: pixel (0, 0) is the box's (3, 16).
+    std::vector<uint8_t> win(4 * 2, 0);
+    font->RenderText("A\nB", win.data(), 4, 2, 4, 3, 16);
+    EXPECT_EQ(win[0], 32);
+    EXPECT_EQ(win[4 + 0], 64);
     // Rendering into a small picture writes nothing outside it.
     std::vector<uint8_t> small(3 * 3 + 3, 0xEE);
     font->RenderText("AAAA\nAAAA", small.data(), 3, 3, 3);
