@@ -13,6 +13,16 @@ namespace {
 
 constexpr std::align_val_t kPictureAlign{64};
 
+inline void FillRow(uint32_t* row, int64_t n, uint32_t color) {
+    const __m128i c = _mm_set1_epi32(static_cast<int32_t>(color));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i + 4), c);
+    }
+    for (; i < n; ++i) row[i] = color;
+}
+
 }  // namespace
 
 CDIBImage::CDIBImage() = default;
@@ -156,8 +166,7 @@ void CDIBImage::FillBox(uint32_t color, int32_t x, int32_t y, int32_t width, int
     if (y0 + h - 1 > c.bottom) h = c.bottom - y0 + 1;
     if (w <= 0 || h <= 0) return;
     for (int64_t r = 0; r < h; ++r) {
-        uint32_t* row = mpBits + (y0 + r) * mWidth + x0;
-        std::fill(row, row + w, color);
+        FillRow(mpBits + (y0 + r) * mWidth + x0, w, color);
     }
 }
 
@@ -211,8 +220,7 @@ void CDIBImage::StretchFillBox(const DIBVERTEX* quad) {
         const int32_t first = std::max<int32_t>(e.left, clip.left);
         const int32_t last = std::min<int32_t>(e.right, clip.right);
         if (first > last) continue;
-        uint32_t* row = mpBits + static_cast<int64_t>(r) * mWidth;
-        std::fill(row + first, row + last + 1, q.color);
+        FillRow(mpBits + static_cast<int64_t>(r) * mWidth + first, last - first + 1, q.color);
     }
 }
 

@@ -118,19 +118,13 @@ inline uint32_t Bilinear(const uint32_t* p00, int32_t pitch, uint32_t u, uint32_
     const uint32_t fu = (u >> 8) & 255, fv = (v >> 8) & 255;
     const uint32_t iu = 255 - fu, iv = 255 - fv;
     const uint32_t a = p00[0], b = p00[1], c = p00[pitch], e = p00[pitch + 1];
-    // (a*iu + b*fu) fits 16 bits per lane: do two lanes at a time in 64 bits.
-    auto spread = [](uint32_t p) -> uint64_t {  // 0x00AA00RR00GG00BB
-        uint64_t x = p;
-        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-        return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    };
-    const uint64_t top = spread(a) * iu + spread(b) * fu;     // lanes <= 65025
-    const uint64_t bottom = spread(c) * iu + spread(e) * fu;
+    // (255 - fv) * row mix + fv * row mix: the same sum as the four weights, each row
+    // mix fitting 16 bits.
     uint32_t out = 0;
-    for (int lane = 0; lane < 4; ++lane) {
-        const uint32_t t = static_cast<uint32_t>(top >> (16 * lane)) & 0xFFFF;
-        const uint32_t w = static_cast<uint32_t>(bottom >> (16 * lane)) & 0xFFFF;
-        out |= ((t * iv + w * fv) >> 16) << (8 * lane);
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t top = Ch(a, shift) * iu + Ch(b, shift) * fu;
+        const uint32_t bottom = Ch(c, shift) * iu + Ch(e, shift) * fu;
+        out |= ((top * iv + bottom * fv) >> 16) << shift;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // Quad blits: the four edges are walked into the edge table, then each row's
 // span is drawn left to right with the source place stepping linearly.
 #include <algorithm>
+#include <emmintrin.h>
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
@@ -121,6 +122,147 @@ void DrawSpans(const CDIBImage& source, CDIBImage& target, const SCANCLIP& clip,
     }
 }
 
+// ---- four pixels at a time for the packed blend ----
+
+// Packed blend of four pixels, each skipped alone when its source is transparent.
+inline __m128i Blend4Each(__m128i d, __m128i s, __m128i c16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i mlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), c16), 8);
+    const __m128i mhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), c16), 8);
+    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mlo, 0xFF), 0xFF);
+    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mhi, 0xFF), 0xFF);
+    const __m128i rlo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, alo)), _mm_mullo_epi16(mlo, alo)),
+        8);
+    const __m128i rhi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, ahi)), _mm_mullo_epi16(mhi, ahi)),
+        8);
+    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+    return _mm_or_si128(_mm_and_si128(t, d), _mm_andnot_si128(t, _mm_packus_epi16(rlo, rhi)));
+}
+
+// Per-pixel 16-bit weights [w0 x4, w1 x4] and [w2 x4, w3 x4] from four 32-bit lanes.
+inline void SpreadWeights(__m128i w32, __m128i& lo, __m128i& hi) {
+    const __m128i w16 = _mm_packs_epi32(w32, w32);
+    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+    lo = _mm_unpacklo_epi32(pairs, pairs);
+    hi = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// (iv * top + fv * bottom) >> 16 per 16-bit lane, exactly (the products need 32 bits).
+inline __m128i MixRows(__m128i top, __m128i bottom, __m128i iv, __m128i fv) {
+    const __m128i loA = _mm_mullo_epi16(top, iv), hiA = _mm_mulhi_epu16(top, iv);
+    const __m128i loB = _mm_mullo_epi16(bottom, fv), hiB = _mm_mulhi_epu16(bottom, fv);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i carry = _mm_srli_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_srli_epi16(loA, 1), _mm_srli_epi16(loB, 1)),
+                      _mm_and_si128(_mm_and_si128(loA, loB), one)),
+        15);
+    return _mm_add_epi16(_mm_add_epi16(hiA, hiB), carry);
+}
+
+// Bilinear samples of four places whose neighbours all lie inside the source.
+inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const uint32_t* u, const uint32_t* v) {
+    alignas(16) uint32_t p00[4], p10[4], p01[4], p11[4], fu[4], fv[4];
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t* p = bits + static_cast<int64_t>(v[i] >> 16) * pitch + (u[i] >> 16);
+        p00[i] = p[0];
+        p10[i] = p[1];
+        p01[i] = p[pitch];
+        p11[i] = p[pitch + 1];
+        fu[i] = (u[i] >> 8) & 255;
+        fv[i] = (v[i] >> 8) & 255;
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255);
+    __m128i fuLo, fuHi, fvLo, fvHi;
+    SpreadWeights(_mm_load_si128(reinterpret_cast<const __m128i*>(fu)), fuLo, fuHi);
+    SpreadWeights(_mm_load_si128(reinterpret_cast<const __m128i*>(fv)), fvLo, fvHi);
+    const __m128i iuLo = _mm_sub_epi16(k255, fuLo), iuHi = _mm_sub_epi16(k255, fuHi);
+    const __m128i ivLo = _mm_sub_epi16(k255, fvLo), ivHi = _mm_sub_epi16(k255, fvHi);
+    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p00));
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p10));
+    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(p01));
+    const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(p11));
+    // Each row's mix fits 16 bits per lane: P * (255 - fu) + Q * fu <= 255 * 255.
+    auto row = [&](__m128i p, __m128i q, __m128i iu, __m128i fw, bool high) {
+        const __m128i p16 = high ? _mm_unpackhi_epi8(p, zero) : _mm_unpacklo_epi8(p, zero);
+        const __m128i q16 = high ? _mm_unpackhi_epi8(q, zero) : _mm_unpacklo_epi8(q, zero);
+        return _mm_add_epi16(_mm_mullo_epi16(p16, iu), _mm_mullo_epi16(q16, fw));
+    };
+    const __m128i lo = MixRows(row(a, b, iuLo, fuLo, false), row(c, e, iuLo, fuLo, false), ivLo, fvLo);
+    const __m128i hi = MixRows(row(a, b, iuHi, fuHi, true), row(c, e, iuHi, fuHi, true), ivHi, fvHi);
+    return _mm_packus_epi16(lo, hi);
+}
+
+// Packed StretchBltBlend over every span: groups of four pixels whose places
+// stay inside the source go through the vector forms, the rest one by one.
+template <bool Anti>
+void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP& clip, uint32_t color) {
+    const __m128i c1 = ColorLanes(color);
+    const __m128i c16 = _mm_unpacklo_epi64(c1, c1);
+    const Sampler<Anti> sampler{source.GetBits(), source.GetWidth(), source.GetHeight()};
+    const uint32_t* bits = source.GetBits();
+    const int32_t sw = source.GetWidth(), sh = source.GetHeight();
+    const int64_t limitU = static_cast<int64_t>(sw) << 16, limitV = static_cast<int64_t>(sh) << 16;
+    // Bilinear needs the right and lower neighbour: places below these take it.
+    const int64_t marginU = static_cast<int64_t>(sw - 1) << 16, marginV = static_cast<int64_t>(sh - 1) << 16;
+    (void)sh;
+    SCANEDGE* edge = GetScanEdgeTable().Rows();
+    for (int32_t r = clip.top; r <= clip.bottom; ++r) {
+        SCANSPAN span;
+        if (!PrepareScanSpan(edge[r], clip, 1, span)) continue;
+        uint32_t* d = target.GetRow(r);
+        const int32_t n = span.last - span.first + 1;
+        const int64_t uEnd = span.u + span.du * (n - 1), vEnd = span.v + span.dv * (n - 1);
+        const int64_t uMin = std::min(span.u, uEnd), uMax = std::max(span.u, uEnd);
+        const int64_t vMin = std::min(span.v, vEnd), vMax = std::max(span.v, vEnd);
+        if (uMin < 0 || uMax >= limitU || vMin < 0 || vMax >= limitV) {
+            int64_t u = span.u, v = span.v;
+            for (int32_t x = span.first; x <= span.last; ++x, u += span.du, v += span.dv) {
+                BlendPacked(d + x, sampler.Clamped(u, v), c1);
+            }
+            continue;
+        }
+        uint32_t u = static_cast<uint32_t>(span.u), v = static_cast<uint32_t>(span.v);
+        const uint32_t du = static_cast<uint32_t>(span.du), dv = static_cast<uint32_t>(span.dv);
+        const uint32_t mu = static_cast<uint32_t>(marginU), mv = static_cast<uint32_t>(marginV);
+        int32_t x = span.first;
+        {
+            for (; x + 4 <= span.last + 1; x += 4) {
+                alignas(16) uint32_t us[4], vs[4];
+                for (int i = 0; i < 4; ++i, u += du, v += dv) {
+                    us[i] = u;
+                    vs[i] = v;
+                }
+                __m128i s;
+                if constexpr (Anti) {
+                    // Places step linearly: the group keeps its neighbours when both ends do.
+                    if (us[0] < mu && us[3] < mu && vs[0] < mv && vs[3] < mv) {
+                        s = Bilinear4(bits, sw, us, vs);
+                    } else {
+                        s = _mm_set_epi32(static_cast<int32_t>(sampler.At(us[3], vs[3])),
+                                          static_cast<int32_t>(sampler.At(us[2], vs[2])),
+                                          static_cast<int32_t>(sampler.At(us[1], vs[1])),
+                                          static_cast<int32_t>(sampler.At(us[0], vs[0])));
+                    }
+                } else {
+                    s = _mm_set_epi32(static_cast<int32_t>(bits[static_cast<int64_t>(vs[3] >> 16) * sw + (us[3] >> 16)]),
+                                      static_cast<int32_t>(bits[static_cast<int64_t>(vs[2] >> 16) * sw + (us[2] >> 16)]),
+                                      static_cast<int32_t>(bits[static_cast<int64_t>(vs[1] >> 16) * sw + (us[1] >> 16)]),
+                                      static_cast<int32_t>(bits[static_cast<int64_t>(vs[0] >> 16) * sw + (us[0] >> 16)]));
+                }
+                // Four transparent samples: nothing to do.
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF) continue;
+                __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+                _mm_storeu_si128(dp, Blend4Each(_mm_loadu_si128(dp), s, c16));
+            }
+        }
+        for (; x <= span.last; ++x, u += du, v += dv) BlendPacked(d + x, sampler.At(u, v), c1);
+    }
+}
+
 template <bool Shaded, class Op>
 void DrawQuad(const CDIBImage& source, CDIBImage& target, const DIBVERTEX& q, int32_t k, bool anti,
               const int32_t* shades, Op op) {
@@ -162,9 +304,13 @@ void CDIBImage::StretchBltBlend(CDIBImage* target, const DIBVERTEX* quad, bool a
     }
     const uint32_t c = q.color;
     if (IsMMXSupported()) {
-        const __m128i c16 = ColorLanes(c);
-        DrawQuad<false>(*this, *target, q, 1, anti, nullptr,
-                        [c16](uint32_t* d, uint32_t s, int32_t) { BlendPacked(d, s, c16); });
+        SCANCLIP clip;
+        if (!ScanQuad(q, *target, false, nullptr, clip)) return;
+        if (anti) {
+            BlendSpansPacked<true>(*this, *target, clip, c);
+        } else {
+            BlendSpansPacked<false>(*this, *target, clip, c);
+        }
     } else {
         DrawQuad<false>(*this, *target, q, 1, anti, nullptr,
                         [c](uint32_t* d, uint32_t s, int32_t) {

@@ -13,8 +13,41 @@ void CopyBytes(unsigned char* d, const unsigned char* s, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = s[i];
 }
 
+// Streaming stores pay only for blocks beyond what the caches hold: below this,
+// bypassing the cache makes the copy (and the blits that read the target next)
+// several times slower on current processors.
+constexpr size_t kStreamMin = 8u << 20;
+
+// 128-byte blocks of aligned 16-byte moves, cached below kStreamMin.
+void CopyCached(void* destination, const void* source, size_t n) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const size_t blocks = n / 128;
+    for (size_t i = 0; i < blocks; ++i, d += 128, s += 128) {
+        const __m128i* src = reinterpret_cast<const __m128i*>(s);
+        __m128i* dst = reinterpret_cast<__m128i*>(d);
+        __m128i r0 = _mm_load_si128(src + 0), r1 = _mm_load_si128(src + 1);
+        __m128i r2 = _mm_load_si128(src + 2), r3 = _mm_load_si128(src + 3);
+        __m128i r4 = _mm_load_si128(src + 4), r5 = _mm_load_si128(src + 5);
+        __m128i r6 = _mm_load_si128(src + 6), r7 = _mm_load_si128(src + 7);
+        _mm_store_si128(dst + 0, r0);
+        _mm_store_si128(dst + 1, r1);
+        _mm_store_si128(dst + 2, r2);
+        _mm_store_si128(dst + 3, r3);
+        _mm_store_si128(dst + 4, r4);
+        _mm_store_si128(dst + 5, r5);
+        _mm_store_si128(dst + 6, r6);
+        _mm_store_si128(dst + 7, r7);
+    }
+    CopyBytes(d, s, n % 128);
+}
+
 // 128-byte blocks through the cache-bypassing stores.
 void CopyStream(void* destination, const void* source, size_t n) {
+    if (n < kStreamMin) {
+        CopyCached(destination, source, n);
+        return;
+    }
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const size_t blocks = n / 128;

@@ -80,3 +80,15 @@ TEST(CpuInfo, FeatureWordAndPathOverride) {
     EXPECT_EQ(GetSimdLevel(), info.Has(CCpuInfo::AVX2) ? SimdLevel::Avx2 : SimdLevel::Sse2);
     SetSimdLevel(SimdLevel::Auto);
 }
+
+TEST(FastMemCopy, BlocksBeyondTheCachesStream) {
+    // Nine MiB between 16-byte aligned buffers: the streaming stores, then the fence.
+    std::vector<uint32_t> src(9u << 18), dst(9u << 18, 0);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint32_t>(i * 2654435761u);
+    ASSERT_EQ(FastMemCopyPath(InitCpuInfo().GetFlags(), dst.data(), src.data(), src.size() * 4),
+              (reinterpret_cast<uintptr_t>(dst.data()) | reinterpret_cast<uintptr_t>(src.data())) % 16 == 0
+                  ? FastCopyPath::Stream
+                  : FastCopyPath::Wide);
+    FastMemCopy(dst.data(), src.data(), src.size() * 4 - 3);
+    EXPECT_TRUE(std::equal(src.begin(), src.end() - 1, dst.begin()));
+}
