@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <string_view>
 
 #include "platform/Font.h"
+#include "resources/ByteStream.h"
 #include "shell/Trace.h"
 
 // Glyph text. Characters are read as Shift-JIS: a lead byte (0x81-0x9F,
@@ -69,9 +69,7 @@ bool CDIBImage::BeginDrawString(const char* face, int32_t height, int32_t weight
     request.strikeOut = strikeOut != 0;
     request.escapement = escapement;
 
-    size_t n = std::min(request.face.size(), sizeof mFaceName - 1);
-    std::memcpy(mFaceName, request.face.data(), n);
-    mFaceName[n] = '\0';
+    CopyFixed(mFaceName, sizeof mFaceName, request.face);
     mFontHeight = height;
     mFontWeight = weight;
     mItalic = italic ? 1 : 0;
