@@ -151,8 +151,9 @@ std::unique_ptr<SoundBuffer> CSEBuffer::OggDecode(const uint8_t* data, uint32_t 
     if (!info || info->channels < 1 || info->channels > 2) return nullptr;
     const platform::SoundFormat format{uint16_t(info->channels), uint32_t(info->rate), 16};
     const ogg_int64_t frames = ov_pcm_total(&dec.vf, -1);
-    // A sample must fit one buffer (and a 32-bit size).
-    if (frames <= 0 || uint64_t(frames) * format.BlockAlign() > 0x7FFFFFFFu) return nullptr;
+    // A length claimed by damaged data must not reserve gigabytes: an effect of
+    // more than kMaxSampleBytes (six minutes of 44.1 kHz stereo) is refused.
+    if (frames <= 0 || uint64_t(frames) * format.BlockAlign() > kMaxSampleBytes) return nullptr;
     std::unique_ptr<SoundBuffer> buffer;
     if (!mpDSound->MakeSoundBuffer(buffer, format, uint32_t(frames) * format.BlockAlign())) return nullptr;
     if (!DecodeInto(&dec.vf, buffer.get())) return nullptr;

@@ -17,6 +17,7 @@ public:
     static constexpr int kSlots = 256;
     static constexpr int kNameSize = 32;  // names of up to 31 bytes
     static constexpr uint32_t kCollectMs = 10000;
+    static constexpr uint32_t kMaxSampleBytes = 64u << 20;
 
     struct Sample {
         char szName[kNameSize] = {};
