@@ -279,4 +279,40 @@ size_t MessageQueue::PendingCount()
     return mPosted.size();
 }
 
+void InjectInputForTest(const InputEvent& event)
+{
+    if (!VideoUp()) return;
+    SDL_Event e{};
+    switch (event.type) {
+    case InputEvent::kKeyDown:
+    case InputEvent::kKeyUp:
+        e.type = event.type == InputEvent::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = event.type == InputEvent::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = event.repeat;
+        e.key.keysym.scancode = static_cast<SDL_Scancode>(event.code);
+        break;
+    case InputEvent::kButtonDown:
+    case InputEvent::kButtonUp:
+        e.type = event.type == InputEvent::kButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = static_cast<Uint8>(event.code);
+        e.button.x = event.x;
+        e.button.y = event.y;
+        break;
+    case InputEvent::kMotion:
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = event.x;
+        e.motion.y = event.y;
+        break;
+    }
+    SDL_PushEvent(&e);
+}
+
+void InjectQuitRequestForTest()
+{
+    if (!VideoUp()) return;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+}
+
 }  // namespace platform

@@ -169,4 +169,9 @@ private:
     std::function<void(const InputEvent&)> mInputObserver;
 };
 
+// Test helpers: put window-system events into the event stream, as a player
+// or the window manager would.
+void InjectInputForTest(const InputEvent& event);
+void InjectQuitRequestForTest();
+
 }  // namespace platform

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+
+using namespace platform;
+
+namespace {
+
+struct Seen {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+std::vector<Seen> gSeen;
+
+intptr_t Recording(Window* w, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    gSeen.push_back(Seen{message, wParam, lParam});
+    if (message == 0x7777) return 42;
+    return DefaultWindowProcedure(w, message, wParam, lParam);
+}
+
+class WindowMessages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gSeen.clear();
+        MessageQueue::Instance().Clear();
+        ASSERT_TRUE(Window::VideoAvailable());
+    }
+    void TearDown() override
+    {
+        for (Window* w : Window::All()) Window::Destroy(w);
+        MessageQueue::Instance().Clear();
+    }
+};
+
+bool HasMessage(uint32_t m)
+{
+    for (const auto& s : gSeen)
+        if (s.message == m) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(WindowMessages, CreationSendsNcCreateThenCreateAndDestroySendsDestroyThenNcDestroy)
+{
+    Window* w = Window::Create("t", 10, 20, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[0].message, WM_NCCREATE);
+    EXPECT_EQ(gSeen[1].message, WM_CREATE);
+    gSeen.clear();
+    Window::Destroy(w);
+    ASSERT_EQ(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[0].message, WM_DESTROY);
+    EXPECT_EQ(gSeen[1].message, WM_NCDESTROY);
+    EXPECT_FALSE(Window::IsWindow(w));
+}
+
+TEST_F(WindowMessages, SendIsADirectCallAndPostWaitsForTheLoop)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    gSeen.clear();
+    EXPECT_EQ(w->Send(0x7777, 1, 2), 42);
+    ASSERT_EQ(gSeen.size(), 1u);
+    gSeen.clear();
+    w->Post(0x7777, 3, 4);
+    w->Post(WM_TIMER, 5, 6);
+    EXPECT_TRUE(gSeen.empty());
+
+    auto& q = MessageQueue::Instance();
+    Message m;
+    // One message a pass, in posting order.
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, 0x7777u);
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_EQ(q.Dispatch(m), 42);
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.lParam, 6);
+}
+
+TEST_F(WindowMessages, PaintComesOnlyWhenNothingElseIsQueued)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    while (q.PeekOne(m)) {
+    }
+    w->Invalidate();
+    w->Post(WM_TIMER);
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, WM_TIMER);
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, WM_PAINT);
+    EXPECT_FALSE(w->PaintPending());
+    EXPECT_FALSE(q.PeekOne(m));
+}
+
+TEST_F(WindowMessages, ThreadMessagesAndMessagesOfDestroyedWindowsAreNotDispatched)
+{
+    auto& q = MessageQueue::Instance();
+    q.Post(nullptr, WM_CLOSE, 0, 0);  // posted before any window exists
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->Post(0x7777);
+    Message m;
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.window, nullptr);
+    EXPECT_EQ(q.Dispatch(m), 0);
+    gSeen.clear();
+    Window::Destroy(w);
+    gSeen.clear();
+    while (q.PeekOne(m)) q.Dispatch(m);
+    EXPECT_FALSE(HasMessage(0x7777));
+}
+
+TEST_F(WindowMessages, DefaultProcedureDestroysOnClose)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    w->Post(WM_CLOSE);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    ASSERT_TRUE(q.PeekOne(m));
+    q.Dispatch(m);
+    EXPECT_FALSE(Window::IsWindow(w));
+    EXPECT_TRUE(HasMessage(WM_DESTROY));
+}
+
+TEST_F(WindowMessages, QuitCarriesTheExitCode)
+{
+    auto& q = MessageQueue::Instance();
+    q.PostQuit(-1);
+    Message m;
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(static_cast<int>(static_cast<intptr_t>(m.wParam)), -1);
+}
+
+TEST_F(WindowMessages, WaitEndsForAPostFromAnotherThread)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    while (q.PeekOne(m)) {
+    }
+    std::thread poster([w] { MessageQueue::Instance().Post(w, WM_TIMER, 9, 0); });
+    // The bound is far above what a wake takes; the test only needs it to end.
+    EXPECT_TRUE(q.WaitForMessage(60000));
+    poster.join();
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, WM_TIMER);
+}
+
+TEST_F(WindowMessages, InputGoesToTheObserverAndDoesNotEndTheWait)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    while (q.PeekOne(m)) {
+    }
+    std::vector<InputEvent> input;
+    q.SetInputObserver([&input](const InputEvent& e) { input.push_back(e); });
+    InjectInputForTest(InputEvent{InputEvent::kKeyDown, 40, 0, 0, 0});
+    InjectInputForTest(InputEvent{InputEvent::kButtonDown, 1, 5, 6, 0});
+    // Only input is pending: a zero wait reports nothing, yet the input was seen.
+    EXPECT_FALSE(q.WaitForMessage(0));
+    q.SetInputObserver(nullptr);
+    ASSERT_EQ(input.size(), 2u);
+    EXPECT_EQ(input[0].type, InputEvent::kKeyDown);
+    EXPECT_EQ(input[0].code, 40);
+    EXPECT_EQ(input[1].type, InputEvent::kButtonDown);
+    EXPECT_EQ(input[1].x, 5);
+    EXPECT_FALSE(q.PeekOne(m));
+}
+
+TEST_F(WindowMessages, CloseRequestOfTheWindowSystemBecomesWmClose)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    while (q.PeekOne(m)) {
+    }
+    InjectQuitRequestForTest();
+    ASSERT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.window, w);
+    EXPECT_EQ(m.message, WM_CLOSE);
+    EXPECT_FALSE(q.PeekOne(m));
+}
+
+TEST_F(WindowMessages, FindsWindowsByTitle)
+{
+    Window* a = Window::Create("one", 0, 0, 100, 100, WS_CAPTION, Recording, nullptr);
+    Window* b = Window::Create("\xE3\x82\xBD", 0, 0, 100, 100, WS_CAPTION, Recording, nullptr);
+    EXPECT_EQ(Window::FindByTitle("one"), a);
+    EXPECT_EQ(Window::FindByTitle("\xE3\x82\xBD"), b);
+    EXPECT_EQ(Window::FindByTitle("none"), nullptr);
+}
+
+TEST(Clock, FakeClockIsUsedAndWraps)
+{
+    FakeClock fake(0xFFFFFFF0u);
+    SetClockSource(&fake);
+    uint32_t start = NowMs();
+    SleepMs(0x20);
+    EXPECT_EQ(NowMs(), 0x10u);
+    EXPECT_EQ(static_cast<int32_t>(NowMs() - start), 0x20);
+    SetClockSource(nullptr);
+}
