@@ -80,3 +80,17 @@ TEST(CDSound, NoDeviceAnswersFalse)
     EXPECT_FALSE(ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(22050, 2), 44100, 2, 16));
     EXPECT_FALSE(ds.Initialize(nullptr, 44100, 0, 16));
 }
+
+// The system output (SDL's dummy driver in the test environment) or, where no
+// output exists at all, a clean false.
+TEST(CDSound, InitializeOpensTheSystemOutputOrAnswersFalse)
+{
+    CDSound ds;
+    if (!ds.Initialize(nullptr, 44100, 2, 16)) {
+        EXPECT_FALSE(ds.mpDevice && ds.mpKeepAlive);
+        GTEST_SKIP() << "no audio output";
+    }
+    EXPECT_FALSE(ds.mpDevice->IsManual());
+    EXPECT_TRUE(ds.mpKeepAlive->GetStatus() & platform::SoundBuffer::kStatusPlaying);
+    ds.Release();
+}
