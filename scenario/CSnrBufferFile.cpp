@@ -16,6 +16,7 @@ bool CSnrBuffer::Read(const char* name)
 {
     TRACE("CSnrBuffer::Read");
     Release();
+    mnReadError = kSnrNoFile;
     CFileJoin* source = gpMainWindow ? gpMainWindow->GetFileJoin(game::MSD) : nullptr;
     if (!source || !name || !source->Open(name)) return false;
     uint32_t size = source->GetSize();
