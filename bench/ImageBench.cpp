@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -261,36 +263,47 @@ void EngineExact_BltBlend(benchmark::State& st) {
     SetPixelPath(PixelPath::Auto);
 }
 
-void ContentArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"content"});
-    for (int c = 0; c < 3; ++c) b->Arg(c);
-    b->Unit(benchmark::kMicrosecond);
+// Each engine case is registered right before its pixman counterpart, so the two
+// run next to each other in time (a loaded machine shifts both alike), and each
+// repeats with the minimum reported ("_min"): tools read the ratio of minima.
+const char* kContentName[] = {"opaque", "sprite", "random"};
+const char* kColourName[] = {"none", "half", "tinted"};
+const char* kStretchName[] = {"0.5x", "1.5x", "2x", "rot30"};
+
+template <class F>
+void Pair(const std::string& name, F engine, F pixman, std::vector<int64_t> args,
+          benchmark::TimeUnit unit = benchmark::kMicrosecond) {
+    auto setup = [&](benchmark::internal::Benchmark* b) {
+        b->Args(args)->Unit(unit)->Repetitions(5)->ComputeStatistics(
+            "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    };
+    setup(benchmark::RegisterBenchmark((name + "/engine").c_str(), engine));
+    setup(benchmark::RegisterBenchmark((name + "/pixman").c_str(), pixman));
 }
-void BlendArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"content", "colour"});
+
+using Fn = void (*)(benchmark::State&);
+
+const bool kRegistered = [] {
+    for (int c = 0; c < 3; ++c) Pair<Fn>(std::string("Copy/") + kContentName[c], Engine_Copy, Pixman_Copy, {c});
+    Pair<Fn>("Fill/box", Engine_Fill, Pixman_Fill, {});
+    Pair<Fn>("Fill/full", Engine_FillFull, Pixman_Fill, {});
     for (int c = 0; c < 3; ++c)
-        for (int k = 0; k < 3; ++k) b->Args({c, k});
-    b->Unit(benchmark::kMicrosecond);
-}
-void StretchArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"content", "kind", "bilinear"});
+        for (int k = 0; k < 3; ++k)
+            Pair<Fn>(std::string("BltBlend/") + kContentName[c] + "/" + kColourName[k], Engine_BltBlend,
+                     Pixman_BltBlend, {c, k});
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 4; ++k)
-            for (int f = 0; f < 2; ++f) b->Args({c, k, f});
-    b->Unit(benchmark::kMicrosecond);
-}
+            for (int f = 0; f < 2; ++f)
+                Pair<Fn>(std::string("Stretch/") + kContentName[c] + "/" + kStretchName[k] + (f ? "/bilinear" : "/nearest"),
+                         Engine_Stretch, Pixman_Stretch, {c, k, f});
+    Pair<Fn>("Layers16/sprite", Engine_Layers16, Pixman_Layers16, {}, benchmark::kMillisecond);
+    for (int c = 0; c < 3; ++c) {
+        benchmark::RegisterBenchmark((std::string("BltBlendExactPath/") + kContentName[c] + "/engine").c_str(),
+                                     EngineExact_BltBlend)
+            ->Args({c})
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
 
 }  // namespace
-
-BENCHMARK(Engine_Copy)->Apply(ContentArgs);
-BENCHMARK(Pixman_Copy)->Apply(ContentArgs);
-BENCHMARK(Engine_Fill)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Engine_FillFull)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pixman_Fill)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Engine_BltBlend)->Apply(BlendArgs);
-BENCHMARK(Pixman_BltBlend)->Apply(BlendArgs);
-BENCHMARK(Engine_Stretch)->Apply(StretchArgs);
-BENCHMARK(Pixman_Stretch)->Apply(StretchArgs);
-BENCHMARK(Engine_Layers16)->Unit(benchmark::kMillisecond);
-BENCHMARK(Pixman_Layers16)->Unit(benchmark::kMillisecond);
-BENCHMARK(EngineExact_BltBlend)->Apply(ContentArgs);

@@ -162,38 +162,32 @@ inline __m128i MixRows(__m128i top, __m128i bottom, __m128i iv, __m128i fv) {
     return _mm_add_epi16(_mm_add_epi16(hiA, hiB), carry);
 }
 
-// Bilinear samples of four places whose neighbours all lie inside the source.
-inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const uint32_t* u, const uint32_t* v) {
-    alignas(16) uint32_t p00[4], p10[4], p01[4], p11[4], fu[4], fv[4];
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t* p = bits + static_cast<int64_t>(v[i] >> 16) * pitch + (u[i] >> 16);
-        p00[i] = p[0];
-        p10[i] = p[1];
-        p01[i] = p[pitch];
-        p11[i] = p[pitch + 1];
-        fu[i] = (u[i] >> 8) & 255;
-        fv[i] = (v[i] >> 8) & 255;
-    }
+// Bilinear samples of four places whose neighbours all lie inside the source:
+// o holds each place's pixel offset, u and v the places (16.16) in four lanes.
+inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const int64_t* o, __m128i u, __m128i v) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i k255 = _mm_set1_epi16(255);
+    auto gather = [&](int64_t add) {
+        return _mm_set_epi32(static_cast<int32_t>(bits[o[3] + add]), static_cast<int32_t>(bits[o[2] + add]),
+                             static_cast<int32_t>(bits[o[1] + add]), static_cast<int32_t>(bits[o[0] + add]));
+    };
+    const __m128i a = gather(0), b = gather(1), c = gather(pitch), e = gather(pitch + 1);
+    const __m128i byte = _mm_set1_epi32(255);
     __m128i fuLo, fuHi, fvLo, fvHi;
-    SpreadWeights(_mm_load_si128(reinterpret_cast<const __m128i*>(fu)), fuLo, fuHi);
-    SpreadWeights(_mm_load_si128(reinterpret_cast<const __m128i*>(fv)), fvLo, fvHi);
+    SpreadWeights(_mm_and_si128(_mm_srli_epi32(u, 8), byte), fuLo, fuHi);
+    SpreadWeights(_mm_and_si128(_mm_srli_epi32(v, 8), byte), fvLo, fvHi);
     const __m128i iuLo = _mm_sub_epi16(k255, fuLo), iuHi = _mm_sub_epi16(k255, fuHi);
     const __m128i ivLo = _mm_sub_epi16(k255, fvLo), ivHi = _mm_sub_epi16(k255, fvHi);
-    const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(p00));
-    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(p10));
-    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(p01));
-    const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(p11));
     // Each row's mix fits 16 bits per lane: P * (255 - fu) + Q * fu <= 255 * 255.
-    auto row = [&](__m128i p, __m128i q, __m128i iu, __m128i fw, bool high) {
-        const __m128i p16 = high ? _mm_unpackhi_epi8(p, zero) : _mm_unpacklo_epi8(p, zero);
-        const __m128i q16 = high ? _mm_unpackhi_epi8(q, zero) : _mm_unpacklo_epi8(q, zero);
-        return _mm_add_epi16(_mm_mullo_epi16(p16, iu), _mm_mullo_epi16(q16, fw));
-    };
-    const __m128i lo = MixRows(row(a, b, iuLo, fuLo, false), row(c, e, iuLo, fuLo, false), ivLo, fvLo);
-    const __m128i hi = MixRows(row(a, b, iuHi, fuHi, true), row(c, e, iuHi, fuHi, true), ivHi, fvHi);
-    return _mm_packus_epi16(lo, hi);
+    const __m128i topLo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), iuLo),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), fuLo));
+    const __m128i botLo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), iuLo),
+                                        _mm_mullo_epi16(_mm_unpacklo_epi8(e, zero), fuLo));
+    const __m128i topHi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), iuHi),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), fuHi));
+    const __m128i botHi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), iuHi),
+                                        _mm_mullo_epi16(_mm_unpackhi_epi8(e, zero), fuHi));
+    return _mm_packus_epi16(MixRows(topLo, botLo, ivLo, fvLo), MixRows(topHi, botHi, ivHi, fvHi));
 }
 
 // Packed StretchBltBlend over every span: groups of four pixels whose places
@@ -229,35 +223,38 @@ void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP
         const uint32_t du = static_cast<uint32_t>(span.du), dv = static_cast<uint32_t>(span.dv);
         const uint32_t mu = static_cast<uint32_t>(marginU), mv = static_cast<uint32_t>(marginV);
         int32_t x = span.first;
-        {
-            for (; x + 4 <= span.last + 1; x += 4) {
-                alignas(16) uint32_t us[4], vs[4];
-                for (int i = 0; i < 4; ++i, u += du, v += dv) {
-                    us[i] = u;
-                    vs[i] = v;
-                }
-                __m128i s;
-                if constexpr (Anti) {
-                    // Places step linearly: the group keeps its neighbours when both ends do.
-                    if (us[0] < mu && us[3] < mu && vs[0] < mv && vs[3] < mv) {
-                        s = Bilinear4(bits, sw, us, vs);
-                    } else {
-                        s = _mm_set_epi32(static_cast<int32_t>(sampler.At(us[3], vs[3])),
-                                          static_cast<int32_t>(sampler.At(us[2], vs[2])),
-                                          static_cast<int32_t>(sampler.At(us[1], vs[1])),
-                                          static_cast<int32_t>(sampler.At(us[0], vs[0])));
-                    }
-                } else {
-                    s = _mm_set_epi32(static_cast<int32_t>(bits[static_cast<int64_t>(vs[3] >> 16) * sw + (us[3] >> 16)]),
-                                      static_cast<int32_t>(bits[static_cast<int64_t>(vs[2] >> 16) * sw + (us[2] >> 16)]),
-                                      static_cast<int32_t>(bits[static_cast<int64_t>(vs[1] >> 16) * sw + (us[1] >> 16)]),
-                                      static_cast<int32_t>(bits[static_cast<int64_t>(vs[0] >> 16) * sw + (us[0] >> 16)]));
-                }
-                // Four transparent samples: nothing to do.
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF) continue;
-                __m128i* dp = reinterpret_cast<__m128i*>(d + x);
-                _mm_storeu_si128(dp, Blend4Each(_mm_loadu_si128(dp), s, c16));
+        __m128i U = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
+                                   static_cast<int32_t>(u + 2 * du), static_cast<int32_t>(u + 3 * du));
+        __m128i V = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
+                                   static_cast<int32_t>(v + 2 * dv), static_cast<int32_t>(v + 3 * dv));
+        const __m128i stepU = _mm_set1_epi32(static_cast<int32_t>(du * 4));
+        const __m128i stepV = _mm_set1_epi32(static_cast<int32_t>(dv * 4));
+        for (; x + 4 <= span.last + 1; x += 4) {
+            int64_t o[4];
+            uint32_t u0 = u, v0 = v, u3 = 0, v3 = 0;
+            for (int i = 0; i < 4; ++i, u += du, v += dv) {
+                o[i] = static_cast<int64_t>(v >> 16) * sw + (u >> 16);
+                u3 = u;
+                v3 = v;
             }
+            __m128i s;
+            if (!Anti) {
+                s = _mm_set_epi32(static_cast<int32_t>(bits[o[3]]), static_cast<int32_t>(bits[o[2]]),
+                                  static_cast<int32_t>(bits[o[1]]), static_cast<int32_t>(bits[o[0]]));
+            } else if (u0 < mu && u3 < mu && v0 < mv && v3 < mv) {
+                // Places step linearly: the group keeps its neighbours when both ends do.
+                s = Bilinear4(bits, sw, o, U, V);
+            } else {
+                const uint32_t u1 = u0 + du, v1 = v0 + dv, u2 = u1 + du, v2 = v1 + dv;
+                s = _mm_set_epi32(static_cast<int32_t>(sampler.At(u3, v3)), static_cast<int32_t>(sampler.At(u2, v2)),
+                                  static_cast<int32_t>(sampler.At(u1, v1)), static_cast<int32_t>(sampler.At(u0, v0)));
+            }
+            U = _mm_add_epi32(U, stepU);
+            V = _mm_add_epi32(V, stepV);
+            // Four transparent samples: nothing to do.
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF) continue;
+            __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+            _mm_storeu_si128(dp, Blend4Each(_mm_loadu_si128(dp), s, c16));
         }
         for (; x <= span.last; ++x, u += du, v += dv) BlendPacked(d + x, sampler.At(u, v), c1);
     }
