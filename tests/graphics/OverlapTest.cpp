@@ -464,6 +464,7 @@ protected:
     }
     void TearDown() override
     {
+        window.mpSpriteCache = nullptr;  // the window would delete what it holds
         gpMainWindow = nullptr;
         OverlapTest::TearDown();
     }
