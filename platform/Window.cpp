@@ -42,6 +42,12 @@ bool Window::VideoAvailable()
     return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
+void Window::ShutdownVideo()
+{
+    while (!Registry().empty()) Destroy(Registry().back());
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
 Rect Window::DesktopRect()
 {
     Rect r{0, 0, 800, 600};

@@ -68,6 +68,8 @@ public:
 
     // True when the video system is up (or could be started).
     static bool VideoAvailable();
+    // Destroys the windows left and shuts the video system down (end of program).
+    static void ShutdownVideo();
     // The usable desktop rectangle of the first display; 800 x 600 at (0, 0)
     // when it cannot be read.
     static Rect DesktopRect();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/MessageBox.h"
 #include "shell/CAppBaseWindow.h"
 #include "shell/GameConst.h"
 
@@ -73,7 +74,10 @@ public:
 
     // Shows a message box with the game title as caption (Shift-JIS text),
     // leaving full screen while it is shown. Returns the box's answer.
-    int ShowBox(const std::string& text, int icon, int buttons);
+    int ShowBox(const std::string& text, platform::BoxIcon icon, platform::BoxButtons buttons);
+
+    // True when the screen flow has a current screen (closing then asks first).
+    virtual bool HasCurrentScreen() const;
 
     // Stores the outer window rectangle (while windowed).
     void StoreWindowRect();

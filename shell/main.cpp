@@ -1,2 +1,9 @@
 // The keva10 program: runs the game found in the install folder.
-int main() { return 0; }
+#include "shell/AppMain.h"
+
+int main()
+{
+    AppOptions options;
+    // -1 becomes exit status 255.
+    return AppMain(options);
+}

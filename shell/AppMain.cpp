@@ -1,0 +1,186 @@
+#include "shell/AppMain.h"
+
+#include <exception>
+#include <new>
+
+#include "platform/Clock.h"
+#include "platform/CrashHandler.h"
+#include "platform/FileIo.h"
+#include "platform/MessageQueue.h"
+#include "platform/SingleInstance.h"
+#include "platform/Sjis.h"
+#include "platform/Window.h"
+#include "resources/SjisText.h"
+#include "shell/CMainWindow.h"
+#include "shell/CRegCtrl.h"
+#include "shell/GameConst.h"
+#include "shell/Random.h"
+#include "shell/Trace.h"
+
+namespace {
+
+void* gInstance = nullptr;
+int gOSVersionCode = 0;
+platform::SingleInstance* gMutex = nullptr;
+std::string gInstallPath;
+std::string gIniPath = game::kSettingsFile;
+
+}  // namespace
+
+const std::string& GetInstallPath() { return gInstallPath; }
+const std::string& GetIniPath() { return gIniPath; }
+
+void SetInstallPath(const std::string& path)
+{
+    gInstallPath = path;
+    gIniPath = path + game::kSettingsFile;
+}
+
+int GetOSVersionCode()
+{
+    TRACE("GetOSVersionCode");
+    return 512;
+}
+
+void AddPathDelimiter(std::string& path)
+{
+    TRACE("AddPathDelimiter");
+    if (path.empty()) return;
+    // Walk the characters so that a trail byte equal to '\\' is not taken for one.
+    size_t i = 0, last = 0;
+    while (i < path.size()) {
+        last = i;
+        auto c = static_cast<unsigned char>(path[i]);
+        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
+            auto t = static_cast<unsigned char>(path[i + 1]);
+            if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
+                i += 2;
+                continue;
+            }
+        }
+        i += 1;
+    }
+    if (!(last == path.size() - 1 && path[last] == '\\')) path += '\\';
+}
+
+CDIBBaseScreen* GetStartGameScreen()
+{
+    TRACE("GetStartGameScreen");
+    // The screens' static layouts are read and the title screen made here once
+    // the game screens exist.
+    return nullptr;
+}
+
+std::string FindInstallPath()
+{
+    TRACE("FindInstallPath");
+    std::string path;
+    CRegCtrl reg(CRegCtrl::kCurrentUser);
+    if (!reg.GetString(game::kRegistryKey, game::kRegistryValue, path))
+        path = platform::Utf8ToSjis(platform::CurrentDirectory());
+    AddPathDelimiter(path);
+    return path;
+}
+
+unsigned StartupSeed()
+{
+    platform::LocalTime t = platform::GetLocalTime();
+    return keva::RandomSeedFromTime(t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+}
+
+bool InitApplication(void* instance)
+{
+    TRACE("InitApplication");
+    gInstance = instance;
+    gOSVersionCode = GetOSVersionCode();
+
+    SetInstallPath(FindInstallPath());
+
+    keva::SeedRandom(StartupSeed());
+
+    gpMainWindow = new (std::nothrow) CMainWindow(instance);
+    if (!gpMainWindow) return false;
+    return gpMainWindow->Create();
+}
+
+void ReleaseApplication()
+{
+    TRACE("ReleaseApplication");
+    if (gpMainWindow) {
+        CMainWindow* w = gpMainWindow;
+        gpMainWindow = nullptr;
+        delete w;
+    }
+    if (gMutex) {
+        delete gMutex;
+        gMutex = nullptr;
+    }
+}
+
+int AppMain(const AppOptions& options)
+{
+    // 1-2. One instance: a second start raises the first one's window and ends.
+    gMutex = new (std::nothrow) platform::SingleInstance(game::kMutexName, options.lockFolder);
+    if (gMutex && !gMutex->Acquire()) {
+        if (gMutex->OtherRunning()) {
+            gMutex->AskToRaise(game::kTitleUtf8);
+            delete gMutex;
+            gMutex = nullptr;
+            return 0;
+        }
+        // The lock cannot be made at all: run without it.
+    }
+
+    // 3.
+    if (!InitApplication(options.instance)) {
+        ReleaseApplication();
+        platform::Window::ShutdownVideo();
+        return -1;
+    }
+    // 4. Tracing starts only now.
+    TraceInit();
+    if (options.installCrashHandler) {
+        platform::InstallCrashHandler(platform::EnginePathToHost(GetInstallPath() + game::kCrashLogFile),
+                                      TraceDumpToFd, 255);
+    }
+
+    if (options.startHook) options.startHook();
+
+    // 5. One message a pass, then a frame.
+    auto& queue = platform::MessageQueue::Instance();
+    int exitCode = 0;
+    for (;;) {
+        platform::Message m;
+        bool got = queue.PeekOne(m);
+        if (got) {
+            if (m.message == platform::WM_QUIT) {
+                exitCode = static_cast<int>(static_cast<intptr_t>(m.wParam));
+                break;
+            }
+            if (m.window) queue.Dispatch(m);  // thread messages are dropped
+        }
+        try {
+            if (options.frameHook) options.frameHook();
+            if (gpMainWindow) gpMainWindow->OnIdle();
+        } catch (...) {
+            // 6. A failed frame: crash log, box, clean-up without the settings.
+            std::string folder = GetInstallPath();
+            TraceDump(folder.c_str());
+            if (options.installCrashHandler) platform::RemoveCrashHandler();
+            if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(msg::kUnexpectedError).c_str(), folder.c_str());
+            ReleaseApplication();
+            platform::Window::ShutdownVideo();
+            return -1;
+        }
+        // Without a screen flow the frame routine returns at once; wait for the
+        // next message instead of spinning.
+        if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
+    }
+
+    // 7.
+    TraceDump(nullptr);
+    if (options.installCrashHandler) platform::RemoveCrashHandler();
+    ReleaseApplication();
+    platform::Window::ShutdownVideo();
+    return exitCode;
+}

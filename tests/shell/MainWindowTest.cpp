@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/Profile.h"
+#include "platform/Window.h"
+#include "shell/CMainWindow.h"
+#include "tests/support/TestEnv.h"
+
+using namespace platform;
+
+namespace {
+
+// A main window whose flow has a current screen when the test says so.
+class TestMainWindow : public CMainWindow {
+public:
+    bool hasScreen = false;
+    bool HasCurrentScreen() const override { return hasScreen; }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = keva_test::MakeTempDir("mainwnd");
+        SetInstallPath(dir + "/");
+        ini = dir + "/Novel.ini";
+        SetMessageBoxBackend(&box);
+        MessageQueue::Instance().Clear();
+        CAppBaseWindow::ResetClassRegistration();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxBackend(nullptr);
+        for (Window* w : Window::All()) Window::Destroy(w);
+        MessageQueue::Instance().Clear();
+        gpMainWindow = nullptr;
+    }
+    // Runs the queue until it is empty; true when WM_QUIT came (exit code in *code).
+    bool RunQueue(int* code = nullptr)
+    {
+        Message m;
+        while (MessageQueue::Instance().PeekOne(m)) {
+            if (m.message == WM_QUIT) {
+                if (code) *code = int(intptr_t(m.wParam));
+                return true;
+            }
+            MessageQueue::Instance().Dispatch(m);
+        }
+        return false;
+    }
+    std::string Value(const char* section, const char* key)
+    {
+        return Profile::GetString(section, key, "<none>", ini);
+    }
+
+    std::string dir, ini;
+    FakeMessageBox box;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, ConstructorState)
+{
+    CMainWindow w;
+    EXPECT_EQ(w.mnDisplayMode, 255);
+    EXPECT_EQ(w.mbDeactivated, 255);
+    EXPECT_EQ(w.mnFrameSpeed, 1);
+    EXPECT_EQ(w.mbForceClose, 0);
+    EXPECT_EQ(w.mnPauseCount, 0);
+    EXPECT_EQ(w.mpDebugLib, nullptr);
+}
+
+TEST_F(MainWindow, MissingOrDamagedSettingsGiveTheDefaults)
+{
+    for (const char* content : {static_cast<const char*>(nullptr), "\x01\x02\xff\xfe[System\n==\n", "[System]\n"}) {
+        if (content) keva_test::WriteFileBytes(ini, content);
+        CMainWindow w;
+        gbAlphaFlip = true;
+        gbBGMSmallVolume = true;
+        w.ReadSystemIni();
+        EXPECT_EQ(w.mbNoneEffect, 0);
+        EXPECT_EQ(w.mnFrameSpeed, 1);
+        EXPECT_EQ(w.mbAltAndEnter, 0);
+        EXPECT_EQ(w.mbSystemSE, 1);
+        EXPECT_EQ(w.mbNonePause, 0);
+        EXPECT_FALSE(gbBGMSmallVolume);
+        EXPECT_FALSE(gbAlphaFlip);
+    }
+}
+
+TEST_F(MainWindow, ReadsTheSystemKeys)
+{
+    keva_test::WriteFileBytes(ini, "[System]\nNoneEffect=1\nFrameSpeed=4\nAltAndEnter=2\nSystemSE=0\nNonePause=-1\n"
+                                   "BGMSmallVolume=1\nAlphaFlip=1\n");
+    CMainWindow w;
+    w.ReadSystemIni();
+    EXPECT_EQ(w.mbNoneEffect, 1);
+    EXPECT_EQ(w.mnFrameSpeed, 4);
+    EXPECT_EQ(w.mbAltAndEnter, 1);
+    EXPECT_EQ(w.mbSystemSE, 0);
+    EXPECT_EQ(w.mbNonePause, 1);
+    EXPECT_TRUE(gbBGMSmallVolume);
+    EXPECT_TRUE(gbAlphaFlip);
+}
+
+TEST_F(MainWindow, FrameSpeedStaysAtLeastOneAndOtherNonNumbersReadAsZero)
+{
+    struct {
+        const char* text;
+        int speed;
+    } cases[] = {{"0", 1}, {"-5", 1}, {"abc", 1}, {"", 1}, {"3", 3}, {"2x", 2}};
+    for (const auto& c : cases) {
+        keva_test::WriteFileBytes(ini, std::string("[System]\nFrameSpeed=") + c.text + "\nSystemSE=abc\n");
+        CMainWindow w;
+        w.ReadSystemIni();
+        EXPECT_EQ(w.mnFrameSpeed, c.speed) << c.text;
+        EXPECT_EQ(w.mbSystemSE, 0) << c.text;
+        w.WriteSystemIni();
+        EXPECT_EQ(Value("System", "FrameSpeed"), std::to_string(c.speed)) << c.text;
+    }
+}
+
+TEST_F(MainWindow, WriteBackKeepsOtherLinesAndWritesTheSevenKeysInOrder)
+{
+    keva_test::WriteFileBytes(ini, "; mine\n[MainWindow]\nd3d=0\n\n[System]\nNoneEffect=1\nPlayer=Kei\n");
+    CMainWindow w;
+    w.ReadSystemIni();
+    w.WriteSystemIni();
+    EXPECT_EQ(keva_test::ReadFileBytes(ini),
+              "; mine\n[MainWindow]\nd3d=0\n\n[System]\nNoneEffect=1\nPlayer=Kei\nFrameSpeed=1\nAltAndEnter=0\n"
+              "SystemSE=1\nNonePause=0\nBGMSmallVolume=0\nAlphaFlip=0\n");
+}
+
+TEST_F(MainWindow, CreateOpensTheTitledWindowAndEndsWithoutAFirstScreen)
+{
+    CMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    Window* hwnd = w.GetHwnd();
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(hwnd->Title(), "ソラメルカ");
+    Rect client = hwnd->GetClientRect();
+    EXPECT_EQ(client.Width(), 800);
+    EXPECT_EQ(client.Height(), 600);
+    EXPECT_EQ(w.mbD3D, 1);  // the default for this platform's code
+    // Centred on the desktop.
+    Rect desk = Window::DesktopRect();
+    EXPECT_EQ(w.mWindowRect[0], desk.left + (desk.Width() - 800) / 2);
+    EXPECT_EQ(w.mWindowRect[1], desk.top + (desk.Height() - 600) / 2);
+
+    // No first screen: force-close and a posted close, no question.
+    EXPECT_EQ(w.mbForceClose, 1);
+    int code = -7;
+    EXPECT_TRUE(RunQueue(&code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_FALSE(Window::IsWindow(hwnd));
+    EXPECT_EQ(w.GetHwnd(), nullptr);
+    // The settings were written back.
+    EXPECT_EQ(Value("System", "FrameSpeed"), "1");
+    EXPECT_EQ(Value("System", "AlphaFlip"), "0");
+    EXPECT_EQ(Value("MainWindow", "Pos"),
+              std::to_string(w.mWindowRect[0]) + "," + std::to_string(w.mWindowRect[1]));
+    EXPECT_EQ(Value("MainWindow", "d3d"), "<none>");  // read only
+}
+
+TEST_F(MainWindow, CreateReadsD3dAndPos)
+{
+    keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\nPos=40,-30\nDebugWndAttach=1\n");
+    CMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    EXPECT_EQ(w.mbD3D, 0);
+    EXPECT_EQ(w.mbDebugWndAttach, 1);
+    EXPECT_EQ(w.mWindowRect[0], 40);
+    EXPECT_EQ(w.mWindowRect[1], -30);
+    RunQueue();
+    EXPECT_EQ(Value("MainWindow", "Pos"), "40,-30");
+}
+
+TEST_F(MainWindow, QuitQuestionAnsweredNoKeepsTheWindowAndResumes)
+{
+    TestMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    MessageQueue::Instance().Clear();
+    w.mbForceClose = 0;
+    w.hasScreen = true;
+    w.PauseGame(true);  // an earlier pause stays
+
+    box.answers = {kBoxNo};
+    EXPECT_EQ(w.GetHwnd()->Send(WM_CLOSE), 0);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "終了しますか？");
+    EXPECT_EQ(box.shown[0].caption, "ソラメルカ");
+    EXPECT_EQ(box.shown[0].icon, BoxIcon::kQuestion);
+    EXPECT_EQ(box.shown[0].buttons, BoxButtons::kYesNo);
+    EXPECT_NE(w.GetHwnd(), nullptr);
+    EXPECT_EQ(w.mnPauseCount, 1);
+    EXPECT_EQ(w.mbPause, 1);
+    EXPECT_FALSE(RunQueue());
+
+    box.answers = {kBoxYes};
+    w.GetHwnd()->Send(WM_CLOSE);
+    EXPECT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(w.GetHwnd(), nullptr);
+    EXPECT_EQ(w.mnPauseCount, 2);  // Yes does not undo the pause
+    EXPECT_TRUE(RunQueue());
+}
+
+TEST_F(MainWindow, ForceCloseSkipsTheQuestionAndKeepsThePause)
+{
+    TestMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    MessageQueue::Instance().Clear();
+    w.hasScreen = true;
+    w.PauseGame(true);
+    w.PostQuit();
+    EXPECT_EQ(w.mbForceClose, 1);
+    EXPECT_TRUE(RunQueue());
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(w.GetHwnd(), nullptr);
+    EXPECT_EQ(w.mnPauseCount, 1);
+}
+
+TEST_F(MainWindow, PauseNests)
+{
+    CMainWindow w;
+    w.PauseGame(true);
+    w.PauseGame(true);
+    w.PauseGame(false);
+    EXPECT_EQ(w.mbPause, 1);
+    EXPECT_EQ(w.mnPauseCount, 1);
+    w.PauseGame(false);
+    EXPECT_EQ(w.mbPause, 0);
+    EXPECT_EQ(w.mnPauseCount, 0);
+}
+
+TEST_F(MainWindow, ErrorBoxesShowTheirTextsUnderTheGameTitle)
+{
+    CMainWindow w;
+    w.ErrorRead("CSnrBuffer", "a.snr");
+    w.ErrorMemory("CDIBOverlap", "mpMixImage");
+    w.ErrorETC("CObj", "detail");
+    w.ErrorMsg("%d:%s", 5, "x");
+    w.ErrorMsg("%s", std::string(2000, 'a').c_str());
+    ASSERT_EQ(box.shown.size(), 5u);
+    EXPECT_EQ(box.shown[0].text, "読み込みエラー\nOBJECT:CSnrBuffer\nFILE:a.snr");
+    EXPECT_EQ(box.shown[1].text, "メモリエラー\nOBJECT:CDIBOverlap\nNAME:mpMixImage");
+    EXPECT_EQ(box.shown[2].text, "エラー\nOBJECT:CObj\nNAME:detail");
+    EXPECT_EQ(box.shown[3].text, "5:x");
+    EXPECT_EQ(box.shown[4].text.size(), 1023u);
+    for (const auto& s : box.shown) {
+        EXPECT_EQ(s.caption, "ソラメルカ");
+        EXPECT_EQ(s.icon, BoxIcon::kError);
+        EXPECT_EQ(s.buttons, BoxButtons::kOk);
+    }
+}
+
+TEST_F(MainWindow, SystemCharactersAndCommands)
+{
+    CMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    MessageQueue::Instance().Clear();
+    Window* h = w.GetHwnd();
+    EXPECT_EQ(h->Send(WM_SYSCHAR, 13, 0), 0);
+    EXPECT_EQ(h->Send(WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
+    EXPECT_TRUE(Window::IsWindow(h));
+    w.mbForceClose = 1;
+    h->Send(WM_CLOSE);
+    EXPECT_FALSE(Window::IsWindow(h));
+}
+
+TEST_F(MainWindow, PosIsTheLastWindowedPosition)
+{
+    CMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    MessageQueue::Instance().Clear();
+    w.GetHwnd()->MoveOuterTo(70, 80);
+    w.GetHwnd()->Send(WM_MOVE, 0, 0);
+    w.mbFullScreen = 1;  // moves while full screen are not kept
+    w.GetHwnd()->MoveOuterTo(0, 0);
+    w.GetHwnd()->Send(WM_MOVE, 0, 0);
+    w.mbFullScreen = 0;
+    w.mbForceClose = 1;
+    w.GetHwnd()->Send(WM_CLOSE);
+    EXPECT_EQ(Value("MainWindow", "Pos"), "70,80");
+}
