@@ -122,14 +122,14 @@ std::vector<uint8_t> SineOgg(int channels, int rate, size_t frames, double frequ
     return out;
 }
 
-bool AppendSegment(Pcm& pcm, const std::string& spec, std::string* error)
+bool AppendSegment(Pcm& pcm, const std::string& recipe, std::string* error)
 {
     std::vector<std::string> f;
-    std::stringstream ss(spec);
+    std::stringstream ss(recipe);
     for (std::string part; std::getline(ss, part, ':');) f.push_back(part);
     auto num = [&](size_t i, double def) { return i < f.size() ? std::atof(f[i].c_str()) : def; };
     auto fail = [&](const char* why) {
-        if (error) *error = spec + ": " + why;
+        if (error) *error = recipe + ": " + why;
         return false;
     };
     if (f.empty()) return fail("empty segment");

@@ -33,7 +33,7 @@ std::vector<uint8_t> SineOgg(int channels, int rate, size_t frames, double frequ
 
 // Segments in the tool's text form, e.g. "sine:440:1.5:0.5", "silence:0.25",
 // "noise:2:0.3", "sinef:440:1000" (exact frames). False on a bad segment.
-bool AppendSegment(Pcm& pcm, const std::string& spec, std::string* error);
+bool AppendSegment(Pcm& pcm, const std::string& recipe, std::string* error);
 
 // A 16-bit PCM WAV file of the samples.
 std::vector<uint8_t> WavBytes(const Pcm& pcm);
