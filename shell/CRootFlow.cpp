@@ -154,11 +154,11 @@ void CRootFlow::ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const
         return;
     }
     if (!keep) {
-        for (int32_t i = mnStackCount - 1; i >= 0; --i) {
-            Drop(mpStack[i]);
-            mpStack[i] = nullptr;
+        while (mnStackCount > 0) {
+            --mnStackCount;
+            Drop(mpStack[mnStackCount]);
+            mpStack[mnStackCount] = nullptr;
         }
-        mnStackCount = 0;
     }
     mpNext = next;
     mbKeep = keep ? 1 : 0;
