@@ -1,0 +1,131 @@
+// The reader and the game state with a real MSD folder source and install folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/FileIo.h"
+#include "resources/ByteStream.h"
+#include "resources/CFileJoin.h"
+#include "scenario/CSaveData.h"
+#include "scenario/CSnrBuffer.h"
+#include "shell/CMainWindow.h"
+#include "tests/support/SnrFixture.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+// A main window holding only an MSD folder source in a fresh install folder.
+class SnrFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mDir = keva_test::MakeTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(platform::MakeDirectory(mDir + "/MSD"));
+        SetInstallPath(mDir + "/");
+        ASSERT_TRUE(mMsd.Initialize((mDir + "/").c_str(), "MSD", ".MSD"));
+        mWindow.mpFileJoin[game::MSD] = &mMsd;
+        gpMainWindow = &mWindow;
+    }
+    void TearDown() override
+    {
+        gpMainWindow = nullptr;
+        mWindow.mpFileJoin[game::MSD] = nullptr;
+    }
+    void Put(const std::string& name, const std::string& source, bool scramble = false)
+    {
+        auto r = keva_test::AssembleSnr(source, scramble);
+        ASSERT_TRUE(platform::WriteFileAtomic(mDir + "/MSD/" + name, r.bytes.data(), r.bytes.size()));
+    }
+
+    std::string mDir;
+    CFileJoin mMsd;
+    CMainWindow mWindow;
+};
+
+}  // namespace
+
+TEST_F(SnrFiles, ReadAddsTheDefaultExtensionAndUnscrambles)
+{
+    Put("START.MSD", "MOV 1, 2\nEND\n", true);
+    CSnrBuffer reader;
+    reader.Initialize();
+    ASSERT_TRUE(reader.Read("START"));
+    EXPECT_TRUE(reader.WasScrambled());
+    EXPECT_EQ(reader.GetCmdID(), 5);
+    EXPECT_STREQ(reader.GetFileName(), "START");
+    EXPECT_FALSE(reader.Read("MISSING"));
+    EXPECT_EQ(reader.GetReadError(), CSnrBuffer::kSnrNoFile);
+    EXPECT_FALSE(reader.HasFile());
+}
+
+TEST_F(SnrFiles, SaveThenLoadOnANewReaderRestoresTheCursor)
+{
+    Put("START.MSD", ".label a\nMOV 1, 2\nLS \"X\"\nJP @a\nEND\n");
+    CSnrBuffer first;
+    first.Initialize();
+    ASSERT_TRUE(first.Read("START"));
+    first.NextCommand();
+    first.NextCommand();
+    std::vector<uint8_t> record;
+    ByteWriter w(record);
+    first.Save(w);
+
+    CSnrBuffer second;
+    second.Initialize();
+    ByteReader r(record.data(), record.size());
+    ASSERT_TRUE(second.Load(r));
+    EXPECT_EQ(r.Pos(), record.size());
+    EXPECT_EQ(second.GetPos(), first.GetPos());
+    EXPECT_EQ(second.GetCmdID(), 3);
+    EXPECT_STREQ(second.GetFileName(), "START");
+
+    // A record whose file is gone, whose cursor is off a boundary or whose depth is too big.
+    std::vector<uint8_t> offBoundary = record;
+    offBoundary[64] = uint8_t(offBoundary[64] + 1);
+    std::vector<uint8_t> deep = record;
+    deep[68] = 0x01, deep[69] = 0x01;  // 257 entries
+    for (const auto& bad : {offBoundary, deep}) {
+        CSnrBuffer third;
+        third.Initialize();
+        ByteReader br(bad.data(), bad.size());
+        EXPECT_FALSE(third.Load(br));
+        if (third.HasFile()) EXPECT_EQ(third.GetPos(), 0);
+    }
+    ASSERT_TRUE(platform::RemoveFile(mDir + "/MSD/START.MSD"));
+    CSnrBuffer fourth;
+    fourth.Initialize();
+    ByteReader fr(record.data(), record.size());
+    EXPECT_FALSE(fourth.Load(fr));
+    EXPECT_TRUE(fourth.IsFinish());
+    EXPECT_EQ(fourth.GetCmdID(), kSnrNoCommand);
+}
+
+TEST_F(SnrFiles, GameStateReadsItsListsAndSettingsSave)
+{
+    Put("CGLIST.MSD", "CGROW 0, \"EV01\", \"EV01B\"\n");
+    Put("SCENELIST.MSD", "SCENEROW 0, \"SCENE01\"\n");
+    CSaveData s;
+    ASSERT_TRUE(s.Initialize());
+    EXPECT_EQ(CSaveData::snCGCount[0], 1);
+    EXPECT_STREQ(CSaveData::sCGList[0][0][1], "EV01B");
+    EXPECT_STREQ(CSaveData::sSceneList[0][0], "SCENE01");
+    EXPECT_FALSE(s.LoadConfig());  // no SAVE folder yet, and it is not made here
+    EXPECT_FALSE(platform::IsDirectory(mDir + "/SAVE"));
+
+    s.SetSnrFileName("START");
+    s.SetKidokuFlag(77);
+    s.mnValue[1234] = 42;
+    s.mConfig.nScreenMode = 1;
+    ASSERT_TRUE(s.SaveConfig());  // makes the folder
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(mDir + "/SAVE/CONFIG.SAV", bytes));
+    EXPECT_EQ(bytes.size(), 44436u + 260 + 1024);
+
+    CSaveData t;
+    ASSERT_TRUE(t.Initialize());
+    EXPECT_EQ(t.mnValue[1234], 42);
+    EXPECT_EQ(t.mConfig.nScreenMode, 1);
+    t.SetSnrFileName("START.MSD");
+    EXPECT_TRUE(t.CheckKidokuFlag(77));
+}
