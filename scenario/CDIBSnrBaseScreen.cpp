@@ -1,0 +1,377 @@
+// Interpreter core: set-up, the frame run and dispatch, error reporters, skip
+// tests and the scenario-state record.
+#include "scenario/CDIBSnrBaseScreen.h"
+
+#include <cstdio>
+#include <new>
+
+#include "media/CBGMBuffer.h"
+#include "platform/Clock.h"
+#include "resources/ByteStream.h"
+#include "scenario/CSaveData.h"
+#include "scenario/CSnrBuffer.h"
+#include "scenario/SnrCommands.h"
+#include "shell/CInput.h"
+#include "shell/CMainWindow.h"
+#include "shell/DebugCompanion.h"
+#include "shell/GameConst.h"
+#include "shell/Trace.h"
+
+namespace {
+
+constexpr const char* kTextUnknownName = "未知のコマンド";
+constexpr const char* kTextSeekError = "コマンドシークエラー";
+constexpr const char* kTextStreamEndName = "スクリプト終端";
+constexpr const char* kTextStreamEnd = "ENDのないままスクリプトが終わりました";
+constexpr const char* kTextNoScript = "スクリプトが読み込まれていません";
+constexpr const char* kFmtMsg = "【%s】%s";
+constexpr const char* kFmtNumParam = "【%s】パラメータ数が不正エラー(パラメータ数：%d個)";
+constexpr const char* kFmtTypeParam = "【%s】パラメータタイプが不正エラー(パラメータ：%d番)";
+constexpr const char* kFmtParam = "【%s】パラメータが不正エラー(パラメータ：%d番)";
+constexpr const char* kFmtRead = "【%s】読み込みエラー(ファイル名：%s)";
+
+// The keys the frame run latches for AWAIT, in latch order.
+constexpr uint8_t kLatchKeys[kLatchCount] = {VK_LBUTTON, VK_RBUTTON, VK_RETURN, VK_ESCAPE, VK_SPACE};
+
+const KEYTBL kSoundSkipTbl[] = {{VK_RETURN, 1}, {VK_LBUTTON, 1}, {0, 0}};
+const KEYTBL kPageSkipTbl[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
+
+CInput* Input() { return gpMainWindow ? gpMainWindow->mpInput : nullptr; }
+
+bool KeyIs(uint8_t key, int32_t mode)
+{
+    CInput* input = Input();
+    if (!input) return false;
+    KEYTBL e{key, mode};
+    return input->CheckKey(&e);
+}
+
+void Quit()
+{
+    if (gpMainWindow) gpMainWindow->PostQuit();
+}
+
+}  // namespace
+
+CDIBSnrBaseScreen::CDIBSnrBaseScreen(CBaseGame* parent) : CDIBBaseScreen(parent)
+{
+    TRACE("CDIBSnrBaseScreen::CDIBSnrBaseScreen");
+}
+
+CDIBSnrBaseScreen::~CDIBSnrBaseScreen()
+{
+    TRACE("CDIBSnrBaseScreen::~CDIBSnrBaseScreen");
+    CDIBSnrBaseScreen::Release();
+}
+
+CSnrBuffer* CDIBSnrBaseScreen::MakeBoundReader()
+{
+    TRACE("CDIBSnrBaseScreen::MakeBoundReader");
+    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    if (!save) return nullptr;
+    CSnrBuffer* reader = new (std::nothrow) CSnrBuffer();
+    if (!reader) return nullptr;
+    if (!reader->Initialize()) {
+        delete reader;
+        return nullptr;
+    }
+    reader->SetValList(save->mnValue, kSaveValueCount);
+    for (int i = 0; i < kSaveStrCount; ++i) reader->SetStrList(i, save->mStrValue[i], kSaveNameSize);
+    return reader;
+}
+
+bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
+{
+    TRACE("CDIBSnrBaseScreen::Initialize");
+    Release();
+    if (param) mParam = *param;
+    else mParam = SnrScreenParam{};
+    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    if (!save) {
+        if (gpMainWindow) gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
+        return false;
+    }
+    if (!mpParent)
+        for (int i = 0; i < kSavePlayValues; ++i) save->mnValue[i] = 0;
+    for (int i = 0; i < kSavePlayValues; ++i) debugcompanion::OnUpdateValue(i, save->mnValue[i]);
+
+    if (!CreatePages()) {
+        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpVVram");
+        return false;
+    }
+    mpBuffer = MakeBoundReader();
+    if (!mpBuffer) {
+        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
+        return false;
+    }
+    mbContinue = 0;
+    mnRunStep = 0;
+    mbHalt = 0;
+    mnCommandCount = 0;
+    return true;
+}
+
+void CDIBSnrBaseScreen::Release()
+{
+    TRACE("CDIBSnrBaseScreen::Release");
+    DeletePages();
+    delete mpBuffer;
+    mpBuffer = nullptr;
+    if (gpMainWindow && gpMainWindow->mpBGMBuffer) gpMainWindow->mpBGMBuffer->mbSmallVolume = 0;
+}
+
+void CDIBSnrBaseScreen::Move()
+{
+    TRACE("CDIBSnrBaseScreen::Move");
+    const uint32_t start = platform::NowMs();
+    for (int i = 0; i < kLatchCount; ++i)
+        if (KeyIs(kLatchKeys[i], 1)) mbKeyLatch[i] = 1;
+    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime) {
+        const int32_t frame = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
+        if (frame > 0) mnWaitCount += uint32_t(frame);
+    }
+    mbContinue = 0;
+    if (!mbHalt) {
+        do {
+            mbContinue = 0;
+            Dispatch();
+            if (mpBuffer && mpBuffer->HasFile()) debugcompanion::OnSnrCmdChange(mpBuffer->GetPos());
+        } while (!mbHalt && mbContinue && platform::NowMs() - start < kSnrFrameBudgetMs);
+    }
+    MovePages();
+}
+
+void CDIBSnrBaseScreen::Draw(CDIBImage* target)
+{
+    TRACE("CDIBSnrBaseScreen::Draw");
+    DrawPages(target, false);
+}
+
+void CDIBSnrBaseScreen::CopyImage(CDIBImage* target)
+{
+    TRACE("CDIBSnrBaseScreen::CopyImage");
+    DrawPages(target, true);
+}
+
+void CDIBSnrBaseScreen::Update() { TRACE("CDIBSnrBaseScreen::Update"); }
+
+bool CDIBSnrBaseScreen::Save(int32_t)
+{
+    TRACE("CDIBSnrBaseScreen::Save");
+    return true;
+}
+
+bool CDIBSnrBaseScreen::Load(const uint8_t*)
+{
+    TRACE("CDIBSnrBaseScreen::Load");
+    return true;
+}
+
+// The scenario-state record of the interpreter, packed little-endian:
+//   size   field
+//   ...    pages' record (front page, page animation, 256 animations, 32 layers, 2 cameras)
+//   72+4n  reader's SnrSaveBlock: name[64], u32 cursor (file offset), u32 depth n, n x u32
+//   4      i32 load point
+//   4      u32 wait timer target (0xFFFFFFFF: no limit)
+//   4      u32 wait timer elapsed
+void CDIBSnrBaseScreen::SaveState(ByteWriter& out, int32_t loadPoint) const
+{
+    TRACE("CDIBSnrBaseScreen::SaveState");
+    SavePages(out);
+    if (mpBuffer) mpBuffer->Save(out);
+    out.I32(loadPoint);
+    out.U32(mnWaitTime);
+    out.U32(mnWaitCount);
+}
+
+bool CDIBSnrBaseScreen::LoadState(ByteReader& in)
+{
+    TRACE("CDIBSnrBaseScreen::LoadState");
+    mbHalt = 1;  // until the record has been read whole
+    if (!mpBuffer) return false;
+    if (!LoadPages(in)) return false;
+    if (!mpBuffer->Load(in) || !mpBuffer->HasFile()) return false;
+    const int32_t loadPoint = in.I32();
+    const uint32_t target = in.U32();
+    const uint32_t elapsed = in.U32();
+    if (in.Failed()) return false;
+    if (!mpBuffer->JumpToLoadPoint(0, loadPoint)) return false;
+    mnWaitTime = target;
+    mnWaitCount = elapsed;
+    mbContinue = 0;
+    mnRunStep = 0;
+    for (uint8_t& latch : mbKeyLatch) latch = 0;
+    mbHalt = 0;
+    debugcompanion::OnSnrFileChange(mpBuffer->GetFileName());
+    return true;
+}
+
+void CDIBSnrBaseScreen::Dispatch()
+{
+    TRACE("CDIBSnrBaseScreen::Dispatch");
+    ++mnCommandCount;
+    if (!mpBuffer || !mpBuffer->HasFile()) {
+        ErrorMsg(Sj(kTextStreamEndName).c_str(), Sj(kTextNoScript).c_str(), true);
+        return;
+    }
+    // The reader never stands inside a command; at the end there is none to run.
+    if (mpBuffer->IsFinish()) {
+        ErrorMsg(Sj(kTextStreamEndName).c_str(), Sj(kTextStreamEnd).c_str(), true);
+        return;
+    }
+    using namespace snr;
+    switch (mpBuffer->GetCmdID()) {
+    case kCmdLPT: MoveCmdLPT(); break;
+    case kCmdLS: MoveCmdLS(); break;
+    case kCmdJP: MoveCmdJP(); break;
+    case kCmdONJP: MoveCmdONJP(); break;
+    case kCmdMOV: MoveCmdMOV(); break;
+    case kCmdIF: MoveCmdIF(); break;
+    case kCmdATIMES: MoveCmdATIMES(); break;
+    case kCmdAWAIT: MoveCmdAWAIT(); break;
+    case kCmdRANDOM: MoveCmdRANDOM(); break;
+    case kCmdCMPSTR: MoveCmdCMPSTR(); break;
+    case kCmdIMREAD: MoveCmdIMREAD(); break;
+    case kCmdIMFREE: MoveCmdIMFREE(); break;
+    case kCmdLYIMAGE: MoveCmdLYIMAGE(); break;
+    case kCmdLYPOS: MoveCmdLYPOS(); break;
+    case kCmdLYSIZE: MoveCmdLYSIZE(); break;
+    case kCmdLYCOLOR: MoveCmdLYCOLOR(); break;
+    case kCmdLYBLEND: MoveCmdLYBLEND(); break;
+    case kCmdLYANTI: MoveCmdLYANTI(); break;
+    case kCmdLYACTION: MoveCmdLYACTION(); break;
+    case kCmdLYCAMSTATE: MoveCmdLYCAMSTATE(); break;
+    case kCmdOVERLAP: MoveCmdOVERLAP(); break;
+    case kCmdCAMMOVE: MoveCmdCAMMOVE(); break;
+    case kCmdCURSOR: MoveCmdCURSOR(); break;
+    case kCmdMOVIE: MoveCmdMOVIE(); break;
+    case kCmdBGMLIST: MoveCmdBGMLIST(); break;
+    case kCmdBGMPLAY: MoveCmdBGMPLAY(); break;
+    case kCmdBGMSTOP: MoveCmdBGMSTOP(); break;
+    case kCmdBGMWAIT: MoveCmdBGMWAIT(); break;
+    case kCmdVOICELIST: MoveCmdVOICELIST(); break;
+    case kCmdVOICEPLAY: MoveCmdVOICEPLAY(); break;
+    case kCmdVOICESTOP: MoveCmdVOICESTOP(); break;
+    case kCmdVOICEWAIT: MoveCmdVOICEWAIT(); break;
+    case kCmdSEPLAY: MoveCmdSEPLAY(); break;
+    case kCmdSESTOP: MoveCmdSESTOP(); break;
+    case kCmdSEWAIT: MoveCmdSEWAIT(); break;
+    case kCmdSEREAD: MoveCmdSEREAD(); break;
+    case kCmdSEFREE: MoveCmdSEFREE(); break;
+    case kCmdMSG: MoveCmdMSG(); break;
+    case kCmdMWO: MoveCmdMWO(); break;
+    case kCmdMWC: MoveCmdMWC(); break;
+    case kCmdSELECT: MoveCmdSELECT(); break;
+    case kCmdCHKSCEXEC: MoveCmdCHKSCEXEC(); break;
+    case kCmdSUBTITLE: MoveCmdSUBTITLE(); break;
+    case kCmdSETCGFLAG: MoveCmdSETCGFLAG(); break;
+    case kCmdSETSCENEFLAG: MoveCmdSETSCENEFLAG(); break;
+    case kCmdSETMESSKIP: MoveCmdSETMESSKIP(); break;
+    case kCmdSELITEM: MoveCmdSELITEM(); break;
+    case kCmdMESFTSIZE: MoveCmdMESFTSIZE(); break;
+    case kCmdMESFTCOLOR: MoveCmdMESFTCOLOR(); break;
+    case kCmdMESFTBLOD: MoveCmdMESFTBLOD(); break;
+    case kCmdMESFTSHADOW: MoveCmdMESFTSHADOW(); break;
+    case kCmdMESTXAREA: MoveCmdMESTXAREA(); break;
+    case kCmdMESTXKINSOKU: MoveCmdMESTXKINSOKU(); break;
+    case kCmdMESTXDOWN: MoveCmdMESTXDOWN(); break;
+    case kCmdMESNAME: MoveCmdMESNAME(); break;
+    case kCmdMESVPLAY: MoveCmdMESVPLAY(); break;
+    case kCmdMESVSTOP: MoveCmdMESVSTOP(); break;
+    case kCmdMESRUN: MoveCmdMESRUN(); break;
+    case kCmdBLOGSAVEBEGIN: MoveCmdBLOGSAVEBEGIN(); break;
+    case kCmdBLOGSAVEEND: MoveCmdBLOGSAVEEND(); break;
+    case kCmdSELMAKE: MoveCmdSELMAKE(); break;
+    case kCmdSELRUN: MoveCmdSELRUN(); break;
+    case kCmdACTMAKE: MoveCmdACTMAKE(); break;
+    case kCmdACTFREE: MoveCmdACTFREE(); break;
+    case kCmdACTPLAY: MoveCmdACTPLAY(); break;
+    case kCmdACTSTOP: MoveCmdACTSTOP(); break;
+    case kCmdSCREENACT: MoveCmdSCREENACT(); break;
+    case kCmdSAVESAM: MoveCmdSAVESAM(); break;
+    case kCmdFACE: MoveCmdFACE(); break;
+    case kCmdMOVIEPAUSE: MoveCmdMOVIEPAUSE(); break;
+    case kCmdMOVIERATE: MoveCmdMOVIERATE(); break;
+    case kCmdMOVIELOOP: MoveCmdMOVIELOOP(); break;
+    case kCmdEND: MoveCmdEND(); break;
+    default: MoveCmdUnknow(); break;
+    }
+}
+
+void CDIBSnrBaseScreen::StepOver(bool next)
+{
+    mnRunStep = 0;
+    mpBuffer->NextCommand();
+    mbContinue = next ? 1 : 0;
+}
+
+// ---- error reporters ----
+
+void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
+{
+    TRACE("CDIBSnrBaseScreen::ErrorMsg");
+    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
+    if (quit) {
+        Halt();
+        Quit();
+    }
+}
+
+void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
+{
+    TRACE("CDIBSnrBaseScreen::ErrorNumParam");
+    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
+    Halt();
+    Quit();
+}
+
+void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
+{
+    TRACE("CDIBSnrBaseScreen::ErrorTypeParam");
+    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
+    Halt();
+    Quit();
+}
+
+void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
+{
+    TRACE("CDIBSnrBaseScreen::ErrorParam");
+    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
+    Halt();
+    Quit();
+}
+
+void CDIBSnrBaseScreen::ErrorRead(const char* name, const char* fileName, bool quit)
+{
+    TRACE("CDIBSnrBaseScreen::ErrorRead");
+    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
+    if (quit) {
+        Halt();
+        Quit();
+    }
+}
+
+void CDIBSnrBaseScreen::MoveCmdUnknow()
+{
+    TRACE("CDIBSnrBaseScreen::MoveCmdUnknow");
+    ErrorMsg(Sj(kTextUnknownName).c_str(), Sj(kTextSeekError).c_str(), true);
+}
+
+// ---- skip tests ----
+
+bool CDIBSnrBaseScreen::IsSoundSkip() const
+{
+    CInput* input = Input();
+    if (input && input->CheckKeyTbl(kSoundSkipTbl)) return true;
+    if (mbSkip) return true;
+    if (KeyIs(VK_MBUTTON, 2) || KeyIs(VK_CONTROL, 2)) return true;
+    return gpMainWindow && gpMainWindow->mbNoneEffect;
+}
+
+bool CDIBSnrBaseScreen::IsPageSkip() const
+{
+    CInput* input = Input();
+    if (input && input->CheckKeyTbl(kPageSkipTbl)) return true;
+    if (mbSkip) return true;
+    return gpMainWindow && gpMainWindow->mbNoneEffect;
+}

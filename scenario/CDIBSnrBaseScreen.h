@@ -1,0 +1,199 @@
+#pragma once
+// The scenario interpreter: a screen that runs a compiled scenario file over
+// two composition pages.
+//
+// Each frame Move runs commands from the reader's cursor: the first command
+// always runs, the following ones only while the last handler set the continue
+// flag and less than 30 ms have passed since the frame began; then the pages
+// move. Every command has its own virtual handler (MoveCmd + the command's
+// name); the game's scenario screen overrides the message, choice, movie,
+// save-point and end commands.
+//
+// Handlers check the parameter count first and then the kind of each parameter
+// before they use it; a wrong count or kind, a command without a handler and
+// any other fatal script error show their message, ask the main window to close
+// and halt the interpreter: no further command runs, so the failing command is
+// not repeated while the close request is pending. A file named by a command
+// that cannot be read is shown and the script goes on.
+//
+// A waiting command stays under the cursor and keeps its progress in the
+// command phase (mnRunStep, 0 when the command is entered).
+#include <cstdint>
+
+#include "framework/CDIBBaseScreen.h"
+
+class ByteReader;
+class ByteWriter;
+class CDIBSnrVVram;
+class CSnrBuffer;
+
+constexpr int kSnrScriptNameBytes = 256;
+constexpr int kSnrMusicNameBytes = 64;
+
+// The start record handed to Initialize by the creator of a scenario screen.
+struct SnrScreenParam {
+    uint8_t bLoad;                         // 1: start from save slot nSlot
+    int32_t nSlot;
+    char szScript[kSnrScriptNameBytes];    // scenario file to start
+    char szBGM[kSnrMusicNameBytes];        // music to restore when the scenario ends
+};
+
+// Frame budget of the command run.
+constexpr uint32_t kSnrFrameBudgetMs = 30;
+// Wait timer target that never runs out.
+constexpr uint32_t kSnrNoTimeLimit = 0xFFFFFFFFu;
+// Key latches, in AWAIT's variable order.
+enum SnrKeyLatch { kLatchLButton = 0, kLatchRButton, kLatchReturn, kLatchEscape, kLatchSpace, kLatchCount };
+
+class CDIBSnrBaseScreen : public CDIBBaseScreen {
+public:
+    explicit CDIBSnrBaseScreen(CBaseGame* parent);
+    ~CDIBSnrBaseScreen() override;
+
+    using CDIBBaseScreen::Initialize;
+    virtual bool Initialize(const SnrScreenParam* param);
+    void Release() override;
+    void Move() override;
+    void Draw(CDIBImage* target) override;
+    void CopyImage(CDIBImage* target) override;
+    void Update() override;
+
+    // Save point hooks: the base does nothing (the game screen writes the blob).
+    virtual bool Save(int32_t loadPoint);
+    virtual bool Load(const uint8_t* blob);
+
+    // The scenario-state blob up to the screen's own tail, in this order:
+    //   the pages' record, the reader's position record (SnrSaveBlock),
+    //   i32 load point, u32 wait timer target, u32 wait timer elapsed.
+    // The game screen appends its message settings after it. LoadState reads
+    // the same, jumps to entry `load point` of load-point table 0 and answers
+    // false (leaving the interpreter halted) when the record is damaged or its
+    // scenario file cannot be read again.
+    void SaveState(ByteWriter& out, int32_t loadPoint) const;
+    bool LoadState(ByteReader& in);
+
+    // Error reporters. Names and texts are Shift-JIS.
+    virtual void ErrorMsg(const char* name, const char* text, bool quit);
+    virtual void ErrorNumParam(const char* name, int32_t count);
+    virtual void ErrorTypeParam(const char* name, int32_t position);
+    virtual void ErrorParam(const char* name, int32_t position);
+    virtual void ErrorRead(const char* name, const char* fileName, bool quit);
+
+    // The two skip tests.
+    bool IsSoundSkip() const;
+    bool IsPageSkip() const;
+
+    // Command handlers, in command-id order.
+    virtual void MoveCmdUnknow();
+    virtual void MoveCmdLPT();
+    virtual void MoveCmdLS();
+    virtual void MoveCmdJP();
+    virtual void MoveCmdONJP();
+    virtual void MoveCmdMOV();
+    virtual void MoveCmdIF();
+    virtual void MoveCmdATIMES();
+    virtual void MoveCmdAWAIT();
+    virtual void MoveCmdRANDOM();
+    virtual void MoveCmdCMPSTR();
+    virtual void MoveCmdIMREAD();
+    virtual void MoveCmdIMFREE();
+    virtual void MoveCmdLYIMAGE();
+    virtual void MoveCmdLYPOS();
+    virtual void MoveCmdLYSIZE();
+    virtual void MoveCmdLYCOLOR();
+    virtual void MoveCmdLYBLEND();
+    virtual void MoveCmdLYANTI();
+    virtual void MoveCmdLYACTION();
+    virtual void MoveCmdLYCAMSTATE();
+    virtual void MoveCmdOVERLAP();
+    virtual void MoveCmdCAMMOVE();
+    virtual void MoveCmdCURSOR();
+    virtual void MoveCmdMOVIE();
+    virtual void MoveCmdBGMLIST();
+    virtual void MoveCmdBGMPLAY();
+    virtual void MoveCmdBGMSTOP();
+    virtual void MoveCmdBGMWAIT();
+    virtual void MoveCmdVOICELIST();
+    virtual void MoveCmdVOICEPLAY();
+    virtual void MoveCmdVOICESTOP();
+    virtual void MoveCmdVOICEWAIT();
+    virtual void MoveCmdSEPLAY();
+    virtual void MoveCmdSESTOP();
+    virtual void MoveCmdSEWAIT();
+    virtual void MoveCmdSEREAD();
+    virtual void MoveCmdSEFREE();
+    virtual void MoveCmdMSG();
+    virtual void MoveCmdMWO();
+    virtual void MoveCmdMWC();
+    virtual void MoveCmdSELECT();
+    virtual void MoveCmdCHKSCEXEC();
+    virtual void MoveCmdSUBTITLE();
+    virtual void MoveCmdSETCGFLAG();
+    virtual void MoveCmdSETSCENEFLAG();
+    virtual void MoveCmdSETMESSKIP();
+    virtual void MoveCmdSELITEM();
+    virtual void MoveCmdMESFTSIZE();
+    virtual void MoveCmdMESFTCOLOR();
+    virtual void MoveCmdMESFTBLOD();
+    virtual void MoveCmdMESFTSHADOW();
+    virtual void MoveCmdMESTXAREA();
+    virtual void MoveCmdMESTXKINSOKU();
+    virtual void MoveCmdMESTXDOWN();
+    virtual void MoveCmdMESNAME();
+    virtual void MoveCmdMESVPLAY();
+    virtual void MoveCmdMESVSTOP();
+    virtual void MoveCmdMESRUN();
+    virtual void MoveCmdBLOGSAVEBEGIN();
+    virtual void MoveCmdBLOGSAVEEND();
+    virtual void MoveCmdSELMAKE();
+    virtual void MoveCmdSELRUN();
+    virtual void MoveCmdACTMAKE();
+    virtual void MoveCmdACTFREE();
+    virtual void MoveCmdACTPLAY();
+    virtual void MoveCmdACTSTOP();
+    virtual void MoveCmdSCREENACT();
+    virtual void MoveCmdSAVESAM();
+    virtual void MoveCmdFACE();
+    virtual void MoveCmdMOVIEPAUSE();
+    virtual void MoveCmdMOVIERATE();
+    virtual void MoveCmdMOVIELOOP();
+    virtual void MoveCmdEND();
+
+    // Inspection (tools, tests).
+    CSnrBuffer* GetBuffer() const { return mpBuffer; }
+    CDIBSnrVVram* GetVVram() const { return mpVVram; }
+    // A fatal script error (or END) stopped the command run.
+    bool IsHalted() const { return mbHalt != 0; }
+    // Commands run since Initialize (every handler call counts).
+    uint64_t GetCommandCount() const { return mnCommandCount; }
+
+    SnrScreenParam mParam = {};
+    CDIBSnrVVram* mpVVram = nullptr;
+    CSnrBuffer* mpBuffer = nullptr;
+    uint8_t mbContinue = 0;
+    uint8_t mbSkip = 0;
+    uint32_t mnWaitTime = 0;   // wait timer target (kSnrNoTimeLimit: none)
+    uint32_t mnWaitCount = 0;  // wait timer elapsed
+    uint8_t mbKeyLatch[kLatchCount] = {};
+
+protected:
+    // Runs the handler of the command under the cursor.
+    void Dispatch();
+    // Stops the command run for good (the close request is pending).
+    void Halt() { mbHalt = 1; }
+    // Makes a reader bound to the game state's variables; null on failure.
+    CSnrBuffer* MakeBoundReader();
+    // Ends a command that only steps over itself.
+    void StepOver(bool next);
+
+    // The pages' part of the frame, drawing and record (CDIBSnrBaseScreenImage.cpp).
+    bool CreatePages();
+    void DeletePages();
+    void MovePages();
+    void DrawPages(CDIBImage* target, bool whole);
+    void SavePages(ByteWriter& out) const;
+    bool LoadPages(ByteReader& in);
+
+    uint8_t mbHalt = 0;
+    uint64_t mnCommandCount = 0;
+};
