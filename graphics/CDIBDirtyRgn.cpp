@@ -6,6 +6,7 @@
 
 #include "graphics/CDIBImage.h"
 #include "platform/Presenter.h"
+#include "shell/CMainWindow.h"
 #include "shell/Trace.h"
 
 namespace {
@@ -131,3 +132,5 @@ void CDIBDirtyRgn::BltDC(platform::Presenter* target, bool alphaFlip)
     for (const DIBRECT& r : rects) list.push_back(platform::Rect{r.left, r.top, r.right, r.bottom});
     target->PresentRects(mpImage->GetBits(), mpImage->GetWidth(), mpImage->GetHeight(), list.data(), list.size());
 }
+
+void CDIBDirtyRgn::BltDC(platform::Presenter* target) { BltDC(target, gbAlphaFlip); }

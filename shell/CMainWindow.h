@@ -5,8 +5,11 @@
 // Tests may construct a CMainWindow without calling Create and set only the
 // services they need; every user of a service checks it for null.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "shell/CAppBaseWindow.h"
 #include "shell/GameConst.h"
@@ -27,6 +30,7 @@ struct OVPARAM;
 namespace platform {
 class Cursor;
 class Library;
+class Presenter;
 }  // namespace platform
 
 constexpr int kCursorSlots = 256;
@@ -86,13 +90,69 @@ public:
 
     // ---------------------------------------------------------------------
     // Frame loop, presentation, display modes, cursors (CMainWindowFrame.cpp, CMainWindowDisplay.cpp)
-    // Declarations and fields of those two files go here: OnIdle, ResetLossTime,
-    // the WndProc override (0x600 / 0x601 first, then CAppBaseWindow::WndProc),
-    // OnActivate, OnActivateApp, OnPaint, OnEraseBkGnd, OnSetCursor,
-    // ChangeScreenMode, ChangeActivate, InitDirect3D, the presenter and display.
-    // Create calls, when they exist: InitDirect3D (with mbD3D), the cursor set-up
-    // and ChangeScreenMode(1) for full screen; ShowBox leaves full screen through
+    // Create calls: InitDirect3D (with mbD3D), creates mpDirtyRgn and mpInput,
+    // InitCursorList (step 16) and ChangeScreenMode(1) for full screen;
+    // OnDestroy calls ReleaseFrame. ShowBox leaves full screen through
     // LeaveFullScreenForBox / RestoreAfterBox below.
+    // ---------------------------------------------------------------------
+    intptr_t WndProc(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnActivate(uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnActivateApp(uintptr_t wParam, intptr_t lParam) override;
+    intptr_t OnPaint(uintptr_t wParam) override;
+    intptr_t OnEraseBkGnd(uintptr_t wParam) override;
+    intptr_t OnSetCursor(uintptr_t wParam, intptr_t lParam) override;
+    void ChangeActivate(bool active);
+    // Makes the renderer presenter; on failure the rectangle path is used (mbD3D cleared).
+    int32_t InitDirect3D();
+    // Frees the presenter and the cursors read from files.
+    void ReleaseFrame();
+
+    intptr_t ChangeScreenMode(int32_t mode);
+    int32_t SetDisplayMode(int32_t mode, bool skip);
+    bool ResetDevice(bool windowed);
+    // Task bar and other programs' windows: the window manager keeps them (no-ops).
+    void ShowTaskWindow(bool show);
+    void ShowBaseBar(bool show);
+    // Looks up the 800 x 600 full-screen mode (mFullScreenMode); false when none.
+    bool FindFullScreenMode();
+
+    // Cursor slot set from a system cursor table index (0-15).
+    bool SetCursorList(int slot, int tableIndex);
+    // A system cursor (systemId != 0) or a cursor file of the DATA source; null on failure.
+    platform::Cursor* ReadCursor(const char* name, uint32_t systemId);
+    // Every slot the system arrow, current slot 0 (start-up step 16).
+    void InitCursorList();
+
+    struct CursorSlot {
+        platform::Cursor* hCursor = nullptr;  // null = none
+        uint8_t bSystem = 0;
+        uint32_t nId = 0;
+        char szName[64] = {};
+    };
+    CursorSlot mCursorSlot[kCursorSlots];
+    std::vector<std::shared_ptr<platform::Cursor>> mCursorStore;  // cursors read from files
+    std::shared_ptr<platform::Presenter> mpPresenter;              // made on first use when null
+    platform::DisplayMode mFullScreenMode;
+    uint8_t mbHaveFullScreenMode = 0;
+
+protected:
+    // The steps of a frame that reach other services; tests override them.
+    virtual bool IsMoviePlaying();
+    virtual void MovePlayers(int32_t ms);
+    virtual void PausePlayers(bool pause);
+    virtual void MoveFlow();
+    virtual void DrawFlow();
+    virtual void DrawMovie(platform::Presenter* target);
+    // Blocks until a message comes or ms have passed.
+    virtual void FrameWait(uint32_t ms);
+
+private:
+    void FramePresent(bool movie);
+    platform::Presenter* GetPresenter();
+    void SendSelf(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void DropUnusedCursors();
+
+public:
     // ---------------------------------------------------------------------
 
     // Leaves full screen for a box (window minimised, full screen comes back on
