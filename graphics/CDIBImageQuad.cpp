@@ -2,6 +2,7 @@
 // span is drawn left to right with the source place stepping linearly.
 #include <algorithm>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
@@ -167,11 +168,20 @@ inline __m128i MixRows(__m128i top, __m128i bottom, __m128i iv, __m128i fv) {
 inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const int64_t* o, __m128i u, __m128i v) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i k255 = _mm_set1_epi16(255);
-    auto gather = [&](int64_t add) {
-        return _mm_set_epi32(static_cast<int32_t>(bits[o[3] + add]), static_cast<int32_t>(bits[o[2] + add]),
-                             static_cast<int32_t>(bits[o[1] + add]), static_cast<int32_t>(bits[o[0] + add]));
+    // Each place's left and right neighbours are adjacent: one 8-byte load per row.
+    auto pairs = [&](int64_t add, __m128i& left, __m128i& right) {
+        const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[0] + add));
+        const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[1] + add));
+        const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[2] + add));
+        const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + o[3] + add));
+        const __m128 x01 = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1));  // L0 R0 L1 R1
+        const __m128 x23 = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
+        left = _mm_castps_si128(_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)));
+        right = _mm_castps_si128(_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1)));
     };
-    const __m128i a = gather(0), b = gather(1), c = gather(pitch), e = gather(pitch + 1);
+    __m128i a, b, c, e;
+    pairs(0, a, b);
+    pairs(pitch, c, e);
     const __m128i byte = _mm_set1_epi32(255);
     __m128i fuLo, fuHi, fvLo, fvHi;
     SpreadWeights(_mm_and_si128(_mm_srli_epi32(u, 8), byte), fuLo, fuHi);
@@ -190,10 +200,132 @@ inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const int64_t* o, 
     return _mm_packus_epi16(MixRows(topLo, botLo, ivLo, fvLo), MixRows(topHi, botHi, ivHi, fvHi));
 }
 
+
+// ---- eight pixels at a time (AVX2) ----
+
+#define KEVA_AVX2 __attribute__((target("avx2")))
+
+KEVA_AVX2 inline __m256i Blend8Each(__m256i d, __m256i s, __m256i c16) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k255 = _mm256_set1_epi16(255);
+    const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8);
+    const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8);
+    const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mlo, 0xFF), 0xFF);
+    const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mhi, 0xFF), 0xFF);
+    const __m256i rlo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k255, alo)),
+                         _mm256_mullo_epi16(mlo, alo)),
+        8);
+    const __m256i rhi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k255, ahi)),
+                         _mm256_mullo_epi16(mhi, ahi)),
+        8);
+    const __m256i t = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
+    return _mm256_or_si256(_mm256_and_si256(t, d), _mm256_andnot_si256(t, _mm256_packus_epi16(rlo, rhi)));
+}
+
+KEVA_AVX2 inline void SpreadWeights8(__m256i w32, __m256i& lo, __m256i& hi) {
+    const __m256i w16 = _mm256_packs_epi32(w32, w32);
+    const __m256i pairs = _mm256_unpacklo_epi16(w16, w16);
+    lo = _mm256_unpacklo_epi32(pairs, pairs);
+    hi = _mm256_unpackhi_epi32(pairs, pairs);
+}
+
+KEVA_AVX2 inline __m256i MixRows8(__m256i top, __m256i bottom, __m256i iv, __m256i fv) {
+    const __m256i loA = _mm256_mullo_epi16(top, iv), hiA = _mm256_mulhi_epu16(top, iv);
+    const __m256i loB = _mm256_mullo_epi16(bottom, fv), hiB = _mm256_mulhi_epu16(bottom, fv);
+    const __m256i carry = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(loA, 1), _mm256_srli_epi16(loB, 1)),
+                         _mm256_and_si256(_mm256_and_si256(loA, loB), _mm256_set1_epi16(1))),
+        15);
+    return _mm256_add_epi16(_mm256_add_epi16(hiA, hiB), carry);
+}
+
+// Left and right neighbours of eight places (offsets o) in natural pixel order.
+// Plain loads: vector gathers are slow on processors with the gather-sampling fix.
+KEVA_AVX2 inline void GatherPairs8(const uint32_t* bits, const int32_t* o, int32_t add, __m256i& left, __m256i& right) {
+    auto pair = [bits, add](int32_t off) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + static_cast<int64_t>(off) + add));
+    };
+    // Lane 0 holds pixels 0-3, lane 1 pixels 4-7; per lane: L R L R of two pixels.
+    const __m256i x01 = _mm256_set_m128i(_mm_unpacklo_epi64(pair(o[4]), pair(o[5])), _mm_unpacklo_epi64(pair(o[0]), pair(o[1])));
+    const __m256i x23 = _mm256_set_m128i(_mm_unpacklo_epi64(pair(o[6]), pair(o[7])), _mm_unpacklo_epi64(pair(o[2]), pair(o[3])));
+    left = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(x01), _mm256_castsi256_ps(x23), _MM_SHUFFLE(2, 0, 2, 0)));
+    right = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(x01), _mm256_castsi256_ps(x23), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const int32_t* o, __m256i U, __m256i V) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k255 = _mm256_set1_epi16(255);
+    __m256i a, b, c, e;
+    GatherPairs8(bits, o, 0, a, b);
+    GatherPairs8(bits, o, pitch, c, e);
+    const __m256i byte = _mm256_set1_epi32(255);
+    __m256i fuLo, fuHi, fvLo, fvHi;
+    SpreadWeights8(_mm256_and_si256(_mm256_srli_epi32(U, 8), byte), fuLo, fuHi);
+    SpreadWeights8(_mm256_and_si256(_mm256_srli_epi32(V, 8), byte), fvLo, fvHi);
+    const __m256i iuLo = _mm256_sub_epi16(k255, fuLo), iuHi = _mm256_sub_epi16(k255, fuHi);
+    const __m256i ivLo = _mm256_sub_epi16(k255, fvLo), ivHi = _mm256_sub_epi16(k255, fvHi);
+    const __m256i topLo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), iuLo),
+                                           _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), fuLo));
+    const __m256i botLo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), iuLo),
+                                           _mm256_mullo_epi16(_mm256_unpacklo_epi8(e, zero), fuLo));
+    const __m256i topHi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), iuHi),
+                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), fuHi));
+    const __m256i botHi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), iuHi),
+                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(e, zero), fuHi));
+    return _mm256_packus_epi16(MixRows8(topLo, botLo, ivLo, fvLo), MixRows8(topHi, botHi, ivHi, fvHi));
+}
+
+// Blends groups of eight pixels from column x while their places allow it
+// (bilinear: every place keeps its neighbours); advances x, u and v past them.
+template <bool Anti>
+KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv,
+                            const uint32_t* bits, int32_t sw, uint32_t mu, uint32_t mv, uint32_t color) {
+    const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(du))));
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v)),
+                                 _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dv))));
+    const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(du * 8));
+    const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dv * 8));
+    const __m256i W = _mm256_set1_epi32(sw);
+    for (; x + 8 <= last + 1; x += 8) {
+        if (Anti) {
+            const uint32_t u7 = u + 7 * du, v7 = v + 7 * dv;
+            if (!(u < mu && u7 < mu && v < mv && v7 < mv)) return;
+        }
+        // Offsets fit 32 bits: a picture holds fewer than 2^29 pixels.
+        alignas(32) int32_t o[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(V, 16), W), _mm256_srli_epi32(U, 16)));
+        __m256i s;
+        if (Anti) {
+            s = Bilinear8(bits, sw, o, U, V);
+        } else {
+            s = _mm256_setr_epi32(static_cast<int32_t>(bits[o[0]]), static_cast<int32_t>(bits[o[1]]),
+                                  static_cast<int32_t>(bits[o[2]]), static_cast<int32_t>(bits[o[3]]),
+                                  static_cast<int32_t>(bits[o[4]]), static_cast<int32_t>(bits[o[5]]),
+                                  static_cast<int32_t>(bits[o[6]]), static_cast<int32_t>(bits[o[7]]));
+        }
+        u += 8 * du;
+        v += 8 * dv;
+        U = _mm256_add_epi32(U, stepU);
+        V = _mm256_add_epi32(V, stepV);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1) continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + x);
+        _mm256_storeu_si256(dp, Blend8Each(_mm256_loadu_si256(dp), s, c16));
+    }
+}
+
 // Packed StretchBltBlend over every span: groups of four pixels whose places
 // stay inside the source go through the vector forms, the rest one by one.
 template <bool Anti>
 void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP& clip, uint32_t color) {
+    const bool wide = GetSimdLevel() == SimdLevel::Avx2;
     const __m128i c1 = ColorLanes(color);
     const __m128i c16 = _mm_unpacklo_epi64(c1, c1);
     const Sampler<Anti> sampler{source.GetBits(), source.GetWidth(), source.GetHeight()};
@@ -223,19 +355,32 @@ void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP
         const uint32_t du = static_cast<uint32_t>(span.du), dv = static_cast<uint32_t>(span.dv);
         const uint32_t mu = static_cast<uint32_t>(marginU), mv = static_cast<uint32_t>(marginV);
         int32_t x = span.first;
+        if (wide) BlendGroups8<Anti>(d, x, span.last, u, v, du, dv, bits, sw, mu, mv, color);
         __m128i U = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
                                    static_cast<int32_t>(u + 2 * du), static_cast<int32_t>(u + 3 * du));
         __m128i V = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
                                    static_cast<int32_t>(v + 2 * dv), static_cast<int32_t>(v + 3 * dv));
         const __m128i stepU = _mm_set1_epi32(static_cast<int32_t>(du * 4));
         const __m128i stepV = _mm_set1_epi32(static_cast<int32_t>(dv * 4));
+        // Most rows of a scaled quad stay on one source row: no multiply per pixel then.
+        const bool oneRow = (span.v >> 16) == (vEnd >> 16);
+        const int64_t rowBase = (span.v >> 16) * static_cast<int64_t>(sw);
         for (; x + 4 <= span.last + 1; x += 4) {
             int64_t o[4];
-            uint32_t u0 = u, v0 = v, u3 = 0, v3 = 0;
-            for (int i = 0; i < 4; ++i, u += du, v += dv) {
-                o[i] = static_cast<int64_t>(v >> 16) * sw + (u >> 16);
-                u3 = u;
-                v3 = v;
+            const uint32_t u0 = u, v0 = v, u1 = u + du, v1 = v + dv, u2 = u1 + du, v2 = v1 + dv;
+            const uint32_t u3 = u2 + du, v3 = v2 + dv;
+            u = u3 + du;
+            v = v3 + dv;
+            if (oneRow) {
+                o[0] = rowBase + (u0 >> 16);
+                o[1] = rowBase + (u1 >> 16);
+                o[2] = rowBase + (u2 >> 16);
+                o[3] = rowBase + (u3 >> 16);
+            } else {
+                o[0] = static_cast<int64_t>(v0 >> 16) * sw + (u0 >> 16);
+                o[1] = static_cast<int64_t>(v1 >> 16) * sw + (u1 >> 16);
+                o[2] = static_cast<int64_t>(v2 >> 16) * sw + (u2 >> 16);
+                o[3] = static_cast<int64_t>(v3 >> 16) * sw + (u3 >> 16);
             }
             __m128i s;
             if (!Anti) {
@@ -245,7 +390,6 @@ void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP
                 // Places step linearly: the group keeps its neighbours when both ends do.
                 s = Bilinear4(bits, sw, o, U, V);
             } else {
-                const uint32_t u1 = u0 + du, v1 = v0 + dv, u2 = u1 + du, v2 = v1 + dv;
                 s = _mm_set_epi32(static_cast<int32_t>(sampler.At(u3, v3)), static_cast<int32_t>(sampler.At(u2, v2)),
                                   static_cast<int32_t>(sampler.At(u1, v1)), static_cast<int32_t>(sampler.At(u0, v0)));
             }

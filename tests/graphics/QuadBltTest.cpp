@@ -177,13 +177,15 @@ struct PathGuard {
 // target, for every quad blit, against the reference.
 TEST(QuadBlt, MatchesReferenceRasteriserForEveryBlit) {
     std::mt19937 rng(99);
-    const int W = 37, H = 23;
+    const int W = 57, H = 23;
     CDIBImage src;
     ASSERT_TRUE(src.Create(13, 11));
     FillRandom(src, rng);
     int changed = 0;  // trials that drew something (the comparison is not vacuous)
-    for (PixelPath path : {PixelPath::Exact, PixelPath::Packed}) {
+    for (int mode = 0; mode < 3; ++mode) {
+        const PixelPath path = mode == 0 ? PixelPath::Exact : PixelPath::Packed;
         PathGuard guard(path);
+        SetSimdLevel(mode == 2 ? SimdLevel::Sse2 : SimdLevel::Auto);  // both vector widths
         const bool packed = path == PixelPath::Packed;
         for (int trial = 0; trial < 400; ++trial) {
             DIBVERTEX q = RandomQuad(rng, W, H, src.GetWidth(), src.GetHeight(), 25);
@@ -262,7 +264,8 @@ TEST(QuadBlt, MatchesReferenceRasteriserForEveryBlit) {
             changed += keva_test::Pixels(dst) != before;
         }
     }
-    EXPECT_GT(changed, 400);
+    SetSimdLevel(SimdLevel::Auto);
+    EXPECT_GT(changed, 600);
 }
 
 TEST(QuadBlt, SinglePointQuadDrawsOnePixel) {
