@@ -92,7 +92,9 @@ public:
     void SetSaveSumName(int32_t kind, const char* spriteName);
     int32_t GetSaveSumValue() const;
 
-    // The settings save "CONFIG.SAV" in the install folder's "SAVE" folder.
+    // The settings save "CONFIG.SAV" in the install folder's "SAVE" folder. The
+    // save files of the slots (SaveGame, LoadGame, GetSubTitle) belong beside these,
+    // in a file of their own, and use the same folder.
     bool SaveConfig();
     bool LoadConfig();
     // Its bytes, built and read in memory. ReadConfigSave changes nothing unless

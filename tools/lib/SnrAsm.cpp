@@ -632,7 +632,6 @@ AsmResult Assemble(std::string_view source, const AsmOptions& options)
         std::vector<uint8_t> body;
         ByteWriter w(body);
         bool ok = true;
-        size_t first = 0;
         if (word == "DEF") {
             id = snr::kCmdDefine;
         } else if (word == "CGROW" || word == "SCENEROW") {
@@ -659,7 +658,7 @@ AsmResult Assemble(std::string_view source, const AsmOptions& options)
             }
             id = uint16_t(v);
         }
-        for (size_t k = first; k < params.size() && ok; ++k) ok = as.EncodeParam(params[k], w);
+        for (size_t k = 0; k < params.size() && ok; ++k) ok = as.EncodeParam(params[k], w);
         if (!ok) continue;
         if (body.size() > 0xFFFF) {
             as.Error("a command's parameters exceed 65535 bytes");
