@@ -102,7 +102,10 @@ void BlendRowSse2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     if (i < n) BlendPacked(d + i, s[i], c1);
 }
 
-__attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
+// Plain: colour -1, where (s * 255) >> 8 is s - 1 for every s >= 1 (a saturating
+// byte subtract), saving the modulation multiplies.
+template <bool Plain>
+__attribute__((target("avx2"))) void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     const __m128i c1 = ColorLanes(color);
     const __m256i c16 = _mm256_broadcastq_epi64(c1);
     const __m256i zero = _mm256_setzero_si256();
@@ -113,8 +116,15 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* d, const uint32_t* s
         const __m256i t = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
         if (_mm256_movemask_epi8(t) == -1) continue;
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), c16), 8);
-        const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), c16), 8);
+        __m256i mlo, mhi;
+        if constexpr (Plain) {
+            const __m256i m = _mm256_subs_epu8(sv, _mm256_set1_epi8(1));
+            mlo = _mm256_unpacklo_epi8(m, zero);
+            mhi = _mm256_unpackhi_epi8(m, zero);
+        } else {
+            mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), c16), 8);
+            mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), c16), 8);
+        }
         const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mlo, 0xFF), 0xFF);
         const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mhi, 0xFF), 0xFF);
         const __m256i rlo = _mm256_srli_epi16(
@@ -131,6 +141,14 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint32_t* d, const uint32_t* s
                             _mm256_or_si256(_mm256_and_si256(pair, dv), _mm256_andnot_si256(pair, r)));
     }
     if (i < n) BlendRowSse2(d + i, s + i, n - i, color);
+}
+
+void BlendRowAvx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
+    if (color == 0xFFFFFFFFu) {
+        BlendRowAvx2T<true>(d, s, n, color);
+    } else {
+        BlendRowAvx2T<false>(d, s, n, color);
+    }
 }
 
 // ---- packed fast (opaque modulated) rows: every pixel written, alpha 255 ----
