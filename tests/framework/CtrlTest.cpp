@@ -256,6 +256,25 @@ TEST_F(CtrlTest, HitMapDecidesWhereTheControlIsHit)
     MoveCursor(105, 105);
     PollInput();
     EXPECT_FALSE(b->IsHit());
+    // A click inside the map's area chooses the button; one on its cell does not.
+    MoveCursor(250, 220);
+    Frame();
+    EXPECT_TRUE(b->IsForcus());
+    Hold(VK_LBUTTON, true);
+    Frame();
+    Hold(VK_LBUTTON, false);
+    Frame();
+    Frame();
+    EXPECT_TRUE(b->IsDecide());
+    MoveCursor(105, 105);
+    Frame();
+    EXPECT_FALSE(b->IsForcus());
+    Hold(VK_LBUTTON, true);
+    Frame();
+    Hold(VK_LBUTTON, false);
+    Frame();
+    Frame();
+    EXPECT_FALSE(b->IsDecide());
     EXPECT_TRUE(b->SetHitFName("HIT.BMP"));
     EXPECT_FALSE(b->SetHitFName("NONE.BMP"));
     EXPECT_STREQ(b->GetHitFName(), "NONE.BMP");

@@ -1,0 +1,95 @@
+// One frame of each blend, rule and wipe transition at 800 x 600, drawn at the
+// middle of its duration (the frame budget is 30 ms).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "graphics/CDIBImage.h"
+#include "graphics/CDIBOverlap.h"
+
+namespace {
+
+constexpr int kW = 800;
+constexpr int kH = 600;
+
+struct Pictures {
+    CDIBImage from, to, target, rule, shape;
+    Pictures()
+    {
+        from.Create(kW, kH);
+        to.Create(kW, kH);
+        target.Create(kW, kH);
+        rule.Create(kW, kH);
+        shape.Create(kW, kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                from.GetRow(y)[x] = 0xFF000000u | uint32_t(x * 3 + y) << 8 | uint32_t(y & 0xFF);
+                to.GetRow(y)[x] = 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y * 5 & 0xFF);
+                rule.GetRow(y)[x] = 0xFF000000u | uint32_t((x + y) & 0xFF);
+                int dx = x - kW / 2, dy = y - kH / 2;
+                shape.GetRow(y)[x] = (dx * dx + dy * dy < 250 * 250) ? 0xFF0000FFu : 0xFF000000u;
+            }
+    }
+};
+
+Pictures& Shared()
+{
+    static Pictures p;
+    return p;
+}
+
+// Starts the effect, runs the clock to half its duration, then times one Draw.
+template <typename Start>
+void DrawFrame(benchmark::State& state, Start start)
+{
+    Pictures& p = Shared();
+    CDIBOverlap ov;
+    start(ov, p);
+    ov.Move(500);
+    for (auto _ : state) {
+        ov.Draw(&p.target);
+        benchmark::DoNotOptimize(p.target.GetBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_OverlapBlt(benchmark::State& state)
+{
+    DrawFrame(state, [](CDIBOverlap& ov, Pictures& p) { ov.InitBlt(&p.from, &p.to, 1000); });
+}
+void BM_OverlapFade(benchmark::State& state)
+{
+    DrawFrame(state, [](CDIBOverlap& ov, Pictures& p) { ov.InitFade(&p.from, &p.to, 1000); });
+}
+void BM_OverlapAlphaMixed(benchmark::State& state)
+{
+    DrawFrame(state, [](CDIBOverlap& ov, Pictures& p) { ov.InitAlphaImage(&p.from, &p.to, 1000, 0, &p.rule, 0); });
+}
+void BM_OverlapAlphaHard(benchmark::State& state)
+{
+    DrawFrame(state, [](CDIBOverlap& ov, Pictures& p) { ov.InitAlphaImage(&p.from, &p.to, 1000, 1, &p.rule, 0); });
+}
+void BM_OverlapAlphaSoft(benchmark::State& state)
+{
+    DrawFrame(state,
+              [](CDIBOverlap& ov, Pictures& p) { ov.InitAlphaImage(&p.from, &p.to, 1000, 2, &p.rule, 128); });
+}
+void BM_OverlapWipeGrow(benchmark::State& state)
+{
+    DrawFrame(state, [](CDIBOverlap& ov, Pictures& p) { ov.InitWipeImage(&p.from, &p.to, 1000, 0, &p.shape); });
+}
+void BM_OverlapWipeShrink(benchmark::State& state)
+{
+    DrawFrame(state, [](CDIBOverlap& ov, Pictures& p) { ov.InitWipeImage(&p.from, &p.to, 1000, 1, &p.shape); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_OverlapBlt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapFade)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapAlphaMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapAlphaHard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapAlphaSoft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapWipeGrow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapWipeShrink)->Unit(benchmark::kMillisecond);
