@@ -228,6 +228,20 @@ std::unique_ptr<Presenter> Presenter::CreateRendererPresenter(Window* window)
     return p;
 }
 
+bool PresentPlainWholeSurface(Window* window, const uint32_t* pixels, int32_t width, int32_t height)
+{
+    if (!Window::IsWindow(window) || !window->Native() || !pixels) return false;
+    SDL_Surface* dst = SDL_GetWindowSurface(window->Native());
+    if (!dst) return false;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32, width * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (!src) return false;
+    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(src, nullptr, dst, nullptr);
+    SDL_FreeSurface(src);
+    return SDL_UpdateWindowSurface(window->Native()) == 0;
+}
+
 // ---- the recording presenter ----
 
 RecordingPresenter::RecordingPresenter(Kind behaveAs, int32_t width, int32_t height)

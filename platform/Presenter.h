@@ -93,6 +93,10 @@ private:
     int mRecoverCalls = 0;
 };
 
+// The yardstick of the presentation benchmarks: copies the whole picture into
+// the window surface and updates the whole window (no rectangles, no scaling).
+bool PresentPlainWholeSurface(Window* window, const uint32_t* pixels, int32_t width, int32_t height);
+
 // Clips a rectangle to width x height; false when nothing is left.
 bool ClipPresentRect(Rect& r, int32_t width, int32_t height);
 
