@@ -5,18 +5,23 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/CDIBBaseScreen.h"
+#include "graphics/CDIBDirtyRgn.h"
+#include "graphics/CSpriteCache.h"
+#include "graphics/OVPARAM.h"
 #include "media/CBGMBuffer.h"
 #include "media/CDSound.h"
 #include "media/CSEBuffer.h"
 #include "media/CVoiceBuffer.h"
-#include "graphics/CSpriteCache.h"
 #include "platform/Clock.h"
+#include "platform/Display.h"
 #include "platform/FileIo.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "shell/AppMain.h"
+#include "shell/CInput.h"
 #include "shell/CRootFlow.h"
 #include "shell/DebugCompanion.h"
 #include "shell/Trace.h"
@@ -65,7 +70,8 @@ CMainWindow::~CMainWindow()
         Window::Destroy(w);
     }
     debugcompanion::Release(this);
-    // screen flow: deleted here once CRootFlow lands.
+    delete mpRootFlow;
+    mpRootFlow = nullptr;
     delete mpSaveData;
     mpSaveData = nullptr;
     delete mpVoiceBuffer;
@@ -76,6 +82,10 @@ CMainWindow::~CMainWindow()
     mpSEBuffer = nullptr;
     delete mpDSound;
     mpDSound = nullptr;
+    delete mpInput;
+    mpInput = nullptr;
+    delete mpDirtyRgn;
+    mpDirtyRgn = nullptr;
     delete mpSpriteCache;
     mpSpriteCache = nullptr;
     for (CFileJoin*& source : mpFileJoin) {
@@ -113,10 +123,35 @@ bool CMainWindow::Create()
     }
     ReadSystemIni();
 
-    // 3. data sources: the six CFileJoin sources are created here (box
-    //    msg::kFileJoinFailed, post WM_CLOSE, return false on a failure).
-    // 4. game state: CSaveData is created and initialised here.
-    // 5. screen mode: chosen here from d3d, the display and the settings record.
+    // 3. The six data sources, in the game table's order.
+    for (int i = 0; i < game::kDataSourceCount; ++i) {
+        const game::DataSourceEntry& e = game::kDataSources[i];
+        mpFileJoin[i] = new (std::nothrow) CFileJoin();
+        if (!mpFileJoin[i] || !mpFileJoin[i]->Initialize(GetInstallPath().c_str(), e.name, e.extension)) {
+            ErrorMsg(Sj(msg::kFileJoinFailed).c_str(), e.name);
+            // No window yet: the close request is a thread message, dropped by the loop.
+            MessageQueue::Instance().Post(mhWnd, WM_CLOSE, 0, 0);
+            return false;
+        }
+    }
+
+    // 4. The game state, with the settings save (its result is not looked at).
+    mpSaveData = new (std::nothrow) CSaveData();
+    if (!mpSaveData) return false;
+    mpSaveData->Initialize();
+
+    // 5. Screen mode, corrected in the settings record. Full screen is always
+    //    possible here: without an 800 x 600 mode the desktop is covered and the
+    //    picture scaled into it.
+    ConfigRecord& config = mpSaveData->mConfig;
+    if (!mbD3D) {
+        DisplayMode current;
+        if (!GetDisplay().GetCurrentMode(current)) return false;
+        const bool windowPossible = current.width > 849 && current.height > 649 && current.bitsPerPixel > 15;
+        FindFullScreenMode();
+        if (config.nScreenMode == 0 && !windowPossible) config.nScreenMode = 1;
+    }
+    const bool fullScreen = config.nScreenMode == 1;
 
     // 6. The window.
     if (!CreateWnd(game::Title().c_str(), game::kWindowClass, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
@@ -127,18 +162,49 @@ bool CMainWindow::Create()
     mhWnd->MoveOuterTo(mWindowRect[0], mWindowRect[1]);
     StoreWindowRect();
 
-    // 7. Direct presentation device: created here when mbD3D is set.
-    // 8. sprite cache over the MGD source.
-    // 9. dirty-region manager with the 800 x 600 present image.
-    // 10. input poller over the window and the DATA source.
-    // 11. sound device (44100 Hz, 2 channels, 16 bits); silent when it fails.
-    // 12. sound-effect player (mute, volume, system effects with SystemSE).
-    // 13. music player (mute, volume).
-    // 14. voice player (mute, volume).
-    // 15. full-screen movie player.
-    // 16. cursor slots: every slot the system arrow, then ChangeCursor(0).
-    mnCursorIndex = 0;
-    // 17. full screen when chosen.
+    // 7. The renderer presenter (falls back to the window surface).
+    if (mbD3D) InitDirect3D();
+
+    // 8.
+    mpSpriteCache = new (std::nothrow) CSpriteCache();
+    if (!mpSpriteCache || !mpSpriteCache->Initialize(mpFileJoin[game::MGD])) return false;
+    // 9.
+    mpDirtyRgn = new (std::nothrow) CDIBDirtyRgn();
+    if (!mpDirtyRgn || !mpDirtyRgn->Initialize()) return false;
+    // 10.
+    mpInput = new (std::nothrow) CInput();
+    if (!mpInput || !mpInput->Initialize(mhWnd, mpFileJoin[game::DATA])) return false;
+    // 11. No sound device: the players stay silent.
+    mpDSound = new (std::nothrow) CDSound();
+    if (mpDSound && !mpDSound->Initialize(this, 44100, 2, 16)) {
+        delete mpDSound;
+        mpDSound = nullptr;
+    }
+    // 12.
+    mpSEBuffer = new (std::nothrow) CSEBuffer();
+    if (!mpSEBuffer || !mpSEBuffer->Initialize(mpDSound, mpFileJoin[game::SE])) return false;
+    if (!config.bSE) mpSEBuffer->SetMute(true);
+    mpSEBuffer->SetVolume(config.nSEVolume);
+    if (mbSystemSE) {
+        for (int i = 0; i < 3; ++i)
+            mnSysSE[i] = game::kSystemSE[i][0] ? mpSEBuffer->Read(game::kSystemSE[i]) : 0;
+    }
+    // 13.
+    mpBGMBuffer = new (std::nothrow) CBGMBuffer();
+    if (!mpBGMBuffer || !mpBGMBuffer->Initialize(mpDSound, mpFileJoin[game::BGM])) return false;
+    if (!config.bBGM) mpBGMBuffer->SetMute(true);
+    mpBGMBuffer->SetVolume(config.nBGMVolume);
+    // 14.
+    mpVoiceBuffer = new (std::nothrow) CVoiceBuffer();
+    if (!mpVoiceBuffer || !mpVoiceBuffer->Initialize(mpDSound, mpFileJoin[game::VOICE])) return false;
+    if (!config.bVoice) mpVoiceBuffer->SetMute(true);
+    mpVoiceBuffer->SetVolume(config.nVoiceVolume);
+    // 15. full-screen movie player: created and initialised here once CVideoPlayer lands.
+
+    // 16. Every cursor slot the system arrow, slot 0 current.
+    InitCursorList();
+    // 17.
+    if (fullScreen) ChangeScreenMode(1);
 
     // 18. The first screen.
     StartGame();
@@ -153,10 +219,19 @@ bool CMainWindow::Create()
 void CMainWindow::StartGame()
 {
     TRACE("CMainWindow::StartGame");
-    // screen flow: created and initialised here, then GetStartGameScreen and the
-    // first change of screen (effect 1 for 1 ms when the screen asks for none).
+    mpRootFlow = new (std::nothrow) CRootFlow();
     CDIBBaseScreen* first = nullptr;
-    if (mpRootFlow) first = GetStartGameScreen();
+    if (mpRootFlow && mpRootFlow->Initialize()) first = GetStartGameScreen();
+    if (first) {
+        OVPARAM effect;
+        effect.Clear();
+        first->GetCallEffectParam(&effect);
+        if (effect.nEffect == OV_NONE) {
+            effect.nEffect = OV_BLT;
+            effect.time.nTime = 1;
+        }
+        mpRootFlow->ChangeScreen(&effect, nullptr, nullptr, first, false);
+    }
     if (!mpRootFlow || !first) {
         // Nothing to show: end through the normal shut-down, without the question.
         mbForceClose = 1;
@@ -284,8 +359,9 @@ void CMainWindow::PauseGame(bool pause)
 void CMainWindow::EndGame()
 {
     TRACE("CMainWindow::EndGame");
-    // screen flow: deleted here with all its screens once CRootFlow lands.
+    CRootFlow* flow = mpRootFlow;
     mpRootFlow = nullptr;
+    delete flow;
 }
 
 void CMainWindow::PostQuit()
@@ -354,16 +430,18 @@ intptr_t CMainWindow::OnDestroy()
     mpSEBuffer = nullptr;
     delete mpDSound;
     mpDSound = nullptr;
-    // input poller: deleted here once CInput lands.
-    // dirty-region manager: deleted here once CDIBDirtyRgn lands.
+    delete mpInput;
+    mpInput = nullptr;
+    delete mpDirtyRgn;
+    mpDirtyRgn = nullptr;
     delete mpSpriteCache;
     mpSpriteCache = nullptr;
     for (CFileJoin*& source : mpFileJoin) {
         delete source;
         source = nullptr;
     }
-    // 7. cursor slots: cleared here (the cursors are not destroyed).
-    // 8. presentation device: released here.
+    // 7-8. Cursor slots cleared, the presenter released.
+    ReleaseFrame();
     // 9.
     MessageQueue::Instance().PostQuit(0);
     return CAppBaseWindow::OnDestroy();
@@ -393,7 +471,9 @@ intptr_t CMainWindow::OnSysChar(uintptr_t wParam, intptr_t lParam)
 intptr_t CMainWindow::OnMouseWheel(uintptr_t wParam, intptr_t lParam)
 {
     TRACE("CMainWindow::OnMouseWheel");
-    // input poller: key flags LoWord(wParam), delta int16_t(HiWord(wParam)) and the
-    // position (signed words of lParam) go to CInput::OnMouseWheel here.
+    if (mpInput)
+        mpInput->OnMouseWheel(LoWord(wParam), static_cast<int16_t>(HiWord(wParam)),
+                              static_cast<int16_t>(LoWord(static_cast<uintptr_t>(lParam))),
+                              static_cast<int16_t>(HiWord(static_cast<uintptr_t>(lParam))));
     return CAppBaseWindow::OnMouseWheel(wParam, lParam);
 }

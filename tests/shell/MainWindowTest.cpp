@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
 #include "platform/Window.h"
+#include "scenario/CSaveData.h"
 #include "shell/CMainWindow.h"
 #include "tests/support/TestEnv.h"
 
@@ -23,6 +27,8 @@ protected:
     void SetUp() override
     {
         dir = keva_test::MakeTempDir("mainwnd");
+        for (const char* source : {"DATA", "MGD", "MSD", "SE", "BGM", "VOICE"})
+            std::filesystem::create_directories(dir + "/" + source);
         SetInstallPath(dir + "/");
         ini = dir + "/Novel.ini";
         SetMessageBoxBackend(&box);
@@ -48,6 +54,13 @@ protected:
             MessageQueue::Instance().Dispatch(m);
         }
         return false;
+    }
+    // No quit question was asked (start-up may report missing game data).
+    bool NoQuestion() const
+    {
+        for (const auto& b : box.shown)
+            if (b.buttons == BoxButtons::kYesNo) return false;
+        return true;
     }
     std::string Value(const char* section, const char* key)
     {
@@ -154,7 +167,7 @@ TEST_F(MainWindow, CreateOpensTheTitledWindowAndEndsWithoutAFirstScreen)
     int code = -7;
     EXPECT_TRUE(RunQueue(&code));
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(NoQuestion());
     EXPECT_FALSE(Window::IsWindow(hwnd));
     EXPECT_EQ(w.GetHwnd(), nullptr);
     // The settings were written back.
@@ -185,6 +198,7 @@ TEST_F(MainWindow, QuitQuestionAnsweredNoKeepsTheWindowAndResumes)
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
     MessageQueue::Instance().Clear();
+    box.shown.clear();
     w.mbForceClose = 0;
     w.hasScreen = true;
     w.PauseGame(true);  // an earlier pause stays
@@ -220,7 +234,7 @@ TEST_F(MainWindow, ForceCloseSkipsTheQuestionAndKeepsThePause)
     w.PostQuit();
     EXPECT_EQ(w.mbForceClose, 1);
     EXPECT_TRUE(RunQueue());
-    EXPECT_TRUE(box.shown.empty());
+    EXPECT_TRUE(NoQuestion());
     EXPECT_EQ(w.GetHwnd(), nullptr);
     EXPECT_EQ(w.mnPauseCount, 1);
 }
@@ -289,4 +303,83 @@ TEST_F(MainWindow, PosIsTheLastWindowedPosition)
     w.mbForceClose = 1;
     w.GetHwnd()->Send(WM_CLOSE);
     EXPECT_EQ(Value("MainWindow", "Pos"), "70,80");
+}
+
+TEST_F(MainWindow, AMissingDataSourceIsReportedAndStartUpFails)
+{
+    std::filesystem::remove(dir + "/MSD");
+    CMainWindow w;
+    gpMainWindow = &w;
+    EXPECT_FALSE(w.Create());
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "MainWindow:FileJoin\n連結ファイル MSD を読み込めません。");
+    EXPECT_EQ(box.shown[0].caption, "ソラメルカ");
+    EXPECT_EQ(w.mpFileJoin[1] != nullptr, true);  // earlier sources stay for the clean-up
+    EXPECT_EQ(w.mpFileJoin[3], nullptr);          // later ones were not made
+    EXPECT_EQ(w.GetHwnd(), nullptr);
+    // The close request was posted before any window: a thread message.
+    Message m;
+    ASSERT_TRUE(MessageQueue::Instance().PeekOne(m));
+    EXPECT_EQ(m.message, WM_CLOSE);
+    EXPECT_EQ(m.window, nullptr);
+}
+
+TEST_F(MainWindow, CreateMakesTheServicesAndDestroyDeletesThem)
+{
+    CMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    for (auto* source : w.mpFileJoin) EXPECT_NE(source, nullptr);
+    EXPECT_NE(w.mpSaveData, nullptr);
+    EXPECT_NE(w.mpSpriteCache, nullptr);
+    EXPECT_NE(w.mpDirtyRgn, nullptr);
+    EXPECT_NE(w.mpInput, nullptr);
+    EXPECT_NE(w.mpSEBuffer, nullptr);
+    EXPECT_NE(w.mpBGMBuffer, nullptr);
+    EXPECT_NE(w.mpVoiceBuffer, nullptr);
+    for (int h : w.mnSysSE) EXPECT_EQ(h, 0);  // the game names no system effects
+    EXPECT_TRUE(RunQueue());
+    for (auto* source : w.mpFileJoin) EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(w.mpSaveData, nullptr);
+    EXPECT_EQ(w.mpSpriteCache, nullptr);
+    EXPECT_EQ(w.mpDirtyRgn, nullptr);
+    EXPECT_EQ(w.mpInput, nullptr);
+    EXPECT_EQ(w.mpDSound, nullptr);
+    EXPECT_EQ(w.mpSEBuffer, nullptr);
+    EXPECT_EQ(w.mpBGMBuffer, nullptr);
+    EXPECT_EQ(w.mpVoiceBuffer, nullptr);
+    EXPECT_EQ(w.mpRootFlow, nullptr);
+}
+
+TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
+{
+    keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\n");
+    FakeDisplay display;
+    display.current = DisplayMode{800, 600, 32, 60};
+    display.modes = {DisplayMode{800, 600, 32, 60}};
+    SetDisplay(&display);
+    CMainWindow w;
+    gpMainWindow = &w;
+    ASSERT_TRUE(w.Create());
+    EXPECT_EQ(w.mpSaveData->mConfig.nScreenMode, 1);
+    EXPECT_GE(display.enterCalls, 1);
+    // The missing game data's box left full screen; activation brings it back.
+    ASSERT_FALSE(box.shown.empty());
+    EXPECT_EQ(w.mbFullScreen, 0);
+    EXPECT_EQ(w.mbMinimizedByDeactivate, 1);
+    EXPECT_TRUE(RunQueue());
+    SetDisplay(nullptr);
+}
+
+TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
+{
+    keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\n");
+    FakeDisplay display;
+    display.currentReadable = false;
+    SetDisplay(&display);
+    CMainWindow w;
+    gpMainWindow = &w;
+    EXPECT_FALSE(w.Create());
+    EXPECT_TRUE(box.shown.empty());  // without a message
+    SetDisplay(nullptr);
 }

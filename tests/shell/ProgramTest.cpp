@@ -28,6 +28,13 @@ namespace {
 
 const std::string kProgram = KEVA_BINARY_DIR "/keva10";
 
+// The six data sources as empty folders.
+void MakeGameFolder(const std::string& dir)
+{
+    for (const char* source : {"DATA", "MGD", "MSD", "SE", "BGM", "VOICE"})
+        std::filesystem::create_directories(dir + "/" + source);
+}
+
 struct Folders {
     std::string root, game, runtime, config;
 };
@@ -40,6 +47,7 @@ Folders MakeFolders(const std::string& name)
     f.runtime = f.root + "/run";
     f.config = f.root + "/cfg";
     for (const std::string* d : {&f.game, &f.runtime, &f.config}) std::filesystem::create_directories(*d);
+    MakeGameFolder(f.game);
     return f;
 }
 
@@ -69,11 +77,22 @@ TEST(Program, WithoutAFirstScreenItEndsThroughTheNormalShutDown)
     EXPECT_FALSE(Exists(f.game + "/ZRLog.txt"));
 }
 
+TEST(Program, AFolderWithoutGameDataFailsStartUpWithMinusOne)
+{
+    Folders f = MakeFolders("prog-nodata");
+    std::filesystem::remove_all(f.game);
+    std::filesystem::create_directories(f.game);
+    auto r = keva_test::RunProgram(kProgram, {}, f.game, Env(f));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_FALSE(Exists(f.game + "/Novel.ini"));
+}
+
 TEST(Program, InstallFolderComesFromTheRegistryStandIn)
 {
     Folders f = MakeFolders("prog-registry");
     std::string install = f.root + "/installed";
-    std::filesystem::create_directories(install);
+    MakeGameFolder(install);
     std::filesystem::create_directories(f.config + "/corvane");
     keva_test::WriteFileBytes(f.config + "/corvane/registry.ini", "[SOFTWARE\\corvane]\nInstPath=" + install + "\n");
     auto r = keva_test::RunProgram(kProgram, {}, f.game, Env(f));
@@ -181,8 +200,10 @@ TEST(Program, AFrameThatThrowsWritesTheCrashLogAndExits255)
     EXPECT_EQ(keva_test::ReadFileBytes(f.game + "/ZRLog.txt"), expected);
     EXPECT_FALSE(Exists(f.game + "/Novel.ini"));  // settings not written on this path
     std::string folder = f.game + "\\";  // the install folder as the engine holds it
-    EXPECT_EQ(keva_test::ReadFileBytes(boxFile),
-              "ソラメルカ|予期せぬエラーが発生しました。\nエラーログを出力しました。\n" + folder + "ZRLog.txt\n");
+    std::string shown = keva_test::ReadFileBytes(boxFile);
+    std::string last = "ソラメルカ|予期せぬエラーが発生しました。\nエラーログを出力しました。\n" + folder + "ZRLog.txt\n";
+    ASSERT_GE(shown.size(), last.size());
+    EXPECT_EQ(shown.substr(shown.size() - last.size()), last);
 }
 
 TEST(Program, AFatalSignalInAFrameWritesTheCrashLogAndExits255)
@@ -225,9 +246,12 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
 {
     std::string dir = keva_test::MakeTempDir("companion");
     SetInstallPath(dir + "/");
+    MakeGameFolder(dir);
     platform::MessageQueue::Instance().Clear();
     keva_test::WriteFileBytes(dir + "/Novel.ini", "[MainWindow]\nDebugWndAttach=1\n");
     debugcompanion::SetLibraryName(KEVA_COMPANION_DIR "/libZRDebug.so");
+    platform::FakeMessageBox box;
+    platform::SetMessageBoxBackend(&box);
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
@@ -253,5 +277,6 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     gpMainWindow = nullptr;
     platform::MessageQueue::Instance().Clear();
     debugcompanion::SetLibraryName("libZRDebug.so");
+    platform::SetMessageBoxBackend(nullptr);
 }
 #endif
