@@ -1,0 +1,444 @@
+#include "scenario/CDIBSnrAction.h"
+
+#include <cstring>
+
+#include "graphics/CDIBCamera.h"
+#include "graphics/CDIBImage.h"
+#include "graphics/CDIBSprite.h"
+#include "graphics/CSpriteCache.h"
+#include "resources/ByteStream.h"
+#include "shell/CMainWindow.h"
+#include "shell/Trace.h"
+
+namespace {
+
+CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
+
+// Body bytes of the set-up record after the type word.
+constexpr size_t kParamBody = kSnrActionParamSize - 4;
+
+}  // namespace
+
+CDIBSnrAction::CDIBSnrAction() { std::memset(static_cast<void*>(&mParam), 0, sizeof mParam); }
+
+CDIBSnrAction::~CDIBSnrAction()
+{
+    TRACE("CDIBSnrAction::~CDIBSnrAction");
+    CDIBSnrAction::Release();
+}
+
+bool CDIBSnrAction::Initialize()
+{
+    TRACE("CDIBSnrAction::Initialize");
+    return true;
+}
+
+void CDIBSnrAction::Release()
+{
+    TRACE("CDIBSnrAction::Release");
+    switch (mnType) {
+    case SNRACT_2DROT: Release2DRot(); break;
+    case SNRACT_SCROLL: ReleaseScroll(); break;
+    case SNRACT_RASTER: ReleaseRaster(); break;
+    case SNRACT_RAIN: ReleaseRain(); break;
+    case SNRACT_FIRE: ReleaseFire(); break;
+    default: break;
+    }
+    if (mKind.pRainSprite) {
+        if (CSpriteCache* cache = Cache()) cache->Free(mKind.pRainSprite);
+    }
+    mbActive = 0;
+    mbPlaying = 0;
+    mnType = SNRACT_NONE;
+    mbUpdated = 0;
+    mbStarted = 0;
+    mbStopped = 0;
+    mKind = KindState{};
+}
+
+bool CDIBSnrAction::Setup(const SnrActionParam* param)
+{
+    TRACE("CDIBSnrAction::Setup");
+    Release();
+    if (!param) return false;
+    mnType = param->nType;
+    mbStarted = 0;
+    mbStopped = 0;
+    switch (mnType) {
+    case SNRACT_2DROT: return Setup2DRot(param);
+    case SNRACT_SCROLL: return SetupScroll(param);
+    case SNRACT_RASTER: return SetupRaster(param);
+    case SNRACT_RAIN: return SetupRain(param);
+    case SNRACT_FIRE: return SetupFire(param);
+    default: return false;
+    }
+}
+
+void CDIBSnrAction::Play()
+{
+    TRACE("CDIBSnrAction::Play");
+    mbPlaying = 1;
+    mbActive = 1;
+    mbStarted = 0;
+}
+
+void CDIBSnrAction::Stop()
+{
+    TRACE("CDIBSnrAction::Stop");
+    mbPlaying = 0;
+    mbActive = 1;
+    mbStopped = 0;
+}
+
+void CDIBSnrAction::Move(bool)
+{
+    TRACE("CDIBSnrAction::Move");
+    if (!mbActive) return;
+    switch (mnType) {
+    case SNRACT_2DROT: Move2DRot(); break;
+    case SNRACT_SCROLL: MoveScroll(); break;
+    case SNRACT_RASTER: MoveRaster(); break;
+    case SNRACT_RAIN: MoveRain(); break;
+    case SNRACT_FIRE: MoveFire(); break;
+    default: break;
+    }
+}
+
+void CDIBSnrAction::Draw(const SnrDrawParam* param)
+{
+    TRACE("CDIBSnrAction::Draw");
+    if (!param || !param->pTarget || !param->pSource) return;
+    switch (mnType) {
+    case SNRACT_2DROT: Draw2DRot(param); break;
+    case SNRACT_SCROLL: DrawScroll(param); break;
+    case SNRACT_RASTER: DrawRaster(param); break;
+    case SNRACT_RAIN: DrawRain(param); break;
+    case SNRACT_FIRE: DrawFire(param); break;
+    default: break;  // not set up, or a type no kind knows: nothing
+    }
+}
+
+void CDIBSnrAction::BeginMove()
+{
+    mbUpdated = 0;
+    if (mbPlaying) {
+        mbStarted = 1;
+    } else {
+        mbStopped = 1;
+        mbActive = 0;
+    }
+}
+
+int32_t CDIBSnrAction::FrameTime() { return gpMainWindow ? gpMainWindow->mnFrameTime : 0; }
+
+void CDIBSnrAction::MakeQuad(const SnrDrawParam* param, DIBVERTEX* quad)
+{
+    const int64_t x = param->nX, y = param->nY;
+    const int64_t r = x + int64_t(param->nWidth) - 1, b = y + int64_t(param->nHeight) - 1;
+    const int16_t z = DibCoord(param->nZ);
+    quad->pos[DIBVERTEX::TL] = {DibCoord(x), DibCoord(y), z};
+    quad->pos[DIBVERTEX::TR] = {DibCoord(r), DibCoord(y), z};
+    quad->pos[DIBVERTEX::BR] = {DibCoord(r), DibCoord(b), z};
+    quad->pos[DIBVERTEX::BL] = {DibCoord(x), DibCoord(b), z};
+    const int16_t sr = DibCoord(int64_t(param->pSource->GetWidth()) - 1);
+    const int16_t sb = DibCoord(int64_t(param->pSource->GetHeight()) - 1);
+    quad->src[DIBVERTEX::TL] = {0, 0};
+    quad->src[DIBVERTEX::TR] = {sr, 0};
+    quad->src[DIBVERTEX::BR] = {sr, sb};
+    quad->src[DIBVERTEX::BL] = {0, sb};
+    quad->color = param->nColor;
+}
+
+void CDIBSnrAction::DrawQuad(const SnrDrawParam* param, DIBVERTEX* quad)
+{
+    if (!param || !param->pTarget || !param->pSource || !quad) return;
+    if (param->pCamera) param->pCamera->Transform(quad, 1);
+    if (param->bBlend)
+        param->pSource->StretchBltBlend(param->pTarget, quad, param->bAnti != 0);
+    else if (param->nColor == 0xFFFFFFFFu)
+        param->pSource->StretchBltCopy(param->pTarget, quad, false);
+    else
+        param->pSource->StretchBltFast(param->pTarget, quad, false);
+}
+
+// ---------------------------------------------------------------------------
+// Save record of one animation, little-endian:
+//   offset size  field
+//   0      1     u8 active
+//   1      1     u8 playing
+//   2      4     i32 type
+//   6      1     u8 updated
+//   7      1     u8 started
+//   8      1     u8 stopped
+//   9      208   the set-up record (WriteParam)
+//   217    ...   the kind's part: type 0 or unknown none, 2DRot 8, Scroll 4,
+//                Raster 12, Rain 68, Fire 0
+// ---------------------------------------------------------------------------
+void CDIBSnrAction::Save(ByteWriter& out) const
+{
+    TRACE("CDIBSnrAction::Save");
+    out.U8(mbActive);
+    out.U8(mbPlaying);
+    out.I32(mnType);
+    out.U8(mbUpdated);
+    out.U8(mbStarted);
+    out.U8(mbStopped);
+    WriteParam(out, mParam);
+    switch (mnType) {
+    case SNRACT_2DROT: Save2DRot(out); break;
+    case SNRACT_SCROLL: SaveScroll(out); break;
+    case SNRACT_RASTER: SaveRaster(out); break;
+    case SNRACT_RAIN: SaveRain(out); break;
+    case SNRACT_FIRE: SaveFire(out); break;
+    default: break;
+    }
+}
+
+bool CDIBSnrAction::Load(ByteReader& in)
+{
+    TRACE("CDIBSnrAction::Load");
+    Release();
+    mbActive = in.U8();
+    mbPlaying = in.U8();
+    mnType = in.I32();
+    mbUpdated = in.U8();
+    mbStarted = in.U8();
+    mbStopped = in.U8();
+    ReadParam(in, mParam);
+    switch (mnType) {
+    case SNRACT_2DROT: Load2DRot(in); break;
+    case SNRACT_SCROLL: LoadScroll(in); break;
+    case SNRACT_RASTER: LoadRaster(in); break;
+    case SNRACT_RAIN: LoadRain(in); break;
+    case SNRACT_FIRE: LoadFire(in); break;
+    default: break;
+    }
+    if (in.Failed()) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+// The set-up record, 208 bytes: i32 type, then the kind's fields at the
+// offsets of SnrActionParam; bytes the kind does not use are written as 0.
+//   2DRot   4 i32 period, 8 i32 repeat, 12 i32 direction
+//   Scroll  4 i32 duration, 8 u8 loop, 9 u8 curve, 12 i32 count,
+//           16 i32 x[16], 80 i32 y[16], 144 i32 z[16]
+//   Raster  4 i32 fade-in, 8 i32 fade-out, 12 i32 period (doubled),
+//           16 i32 amplitude, 20 i32 mode
+//   Rain    4 i32 fall time, 8 i32 drops, 12 i32 swing, 16 i32 wind,
+//           20 char[64] drop sprite
+//   Fire    4 i32 heat base, 8 i32 centre, 12 i32 spread, 16 i32 front
+void CDIBSnrAction::WriteParam(ByteWriter& out, const SnrActionParam& p)
+{
+    TRACE("CDIBSnrAction::WriteParam");
+    out.I32(p.nType);
+    size_t used = 0;
+    switch (p.nType) {
+    case SNRACT_2DROT:
+        out.I32(p.rot.nPeriod), out.I32(p.rot.nRepeat), out.I32(p.rot.nDirection);
+        used = 12;
+        break;
+    case SNRACT_SCROLL:
+        out.I32(p.scroll.nTime);
+        out.U8(p.scroll.bLoop), out.U8(p.scroll.bCurve), out.Zeros(2);
+        out.I32(p.scroll.nCount);
+        for (int32_t v : p.scroll.nX) out.I32(v);
+        for (int32_t v : p.scroll.nY) out.I32(v);
+        for (int32_t v : p.scroll.nZ) out.I32(v);
+        used = kParamBody;
+        break;
+    case SNRACT_RASTER:
+        out.I32(p.raster.nFadeIn), out.I32(p.raster.nFadeOut), out.I32(p.raster.nPeriod);
+        out.I32(p.raster.nAmplitude), out.I32(p.raster.nMode);
+        used = 20;
+        break;
+    case SNRACT_RAIN:
+        out.I32(p.rain.nFallTime), out.I32(p.rain.nCount), out.I32(p.rain.nSwing), out.I32(p.rain.nWind);
+        out.FixedString(std::string_view(p.rain.szSprite, FixedLength(p.rain.szSprite, kSnrRainNameBytes)),
+                        kSnrRainNameBytes);
+        used = 16 + kSnrRainNameBytes;
+        break;
+    case SNRACT_FIRE:
+        out.I32(p.fire.nHeatBase), out.I32(p.fire.nCenter), out.I32(p.fire.nWidth), out.I32(p.fire.nFront);
+        used = 16;
+        break;
+    default: break;
+    }
+    out.Zeros(kParamBody - used);
+}
+
+void CDIBSnrAction::ReadParam(ByteReader& in, SnrActionParam& p)
+{
+    TRACE("CDIBSnrAction::ReadParam");
+    std::memset(static_cast<void*>(&p), 0, sizeof p);
+    p.nType = in.I32();
+    size_t used = 0;
+    switch (p.nType) {
+    case SNRACT_2DROT:
+        p.rot.nPeriod = in.I32(), p.rot.nRepeat = in.I32(), p.rot.nDirection = in.I32();
+        used = 12;
+        break;
+    case SNRACT_SCROLL:
+        p.scroll.nTime = in.I32();
+        p.scroll.bLoop = in.U8(), p.scroll.bCurve = in.U8();
+        in.Skip(2);
+        p.scroll.nCount = in.I32();
+        for (int32_t& v : p.scroll.nX) v = in.I32();
+        for (int32_t& v : p.scroll.nY) v = in.I32();
+        for (int32_t& v : p.scroll.nZ) v = in.I32();
+        used = kParamBody;
+        break;
+    case SNRACT_RASTER:
+        p.raster.nFadeIn = in.I32(), p.raster.nFadeOut = in.I32(), p.raster.nPeriod = in.I32();
+        p.raster.nAmplitude = in.I32(), p.raster.nMode = in.I32();
+        used = 20;
+        break;
+    case SNRACT_RAIN: {
+        p.rain.nFallTime = in.I32(), p.rain.nCount = in.I32(), p.rain.nSwing = in.I32(), p.rain.nWind = in.I32();
+        const std::string name = in.FixedString(kSnrRainNameBytes);
+        CopyFixed(p.rain.szSprite, kSnrRainNameBytes, name);
+        used = 16 + kSnrRainNameBytes;
+        break;
+    }
+    case SNRACT_FIRE:
+        p.fire.nHeatBase = in.I32(), p.fire.nCenter = in.I32(), p.fire.nWidth = in.I32(), p.fire.nFront = in.I32();
+        used = 16;
+        break;
+    default: break;
+    }
+    in.Skip(kParamBody - used);
+}
+
+// ---------------------------------------------------------------------------
+// The kinds. Until their motion and drawing are built they keep their set-up
+// record and the state their save part holds, run the shared flag step, and
+// draw nothing.
+// ---------------------------------------------------------------------------
+bool CDIBSnrAction::Setup2DRot(const SnrActionParam* param)
+{
+    TRACE("CDIBSnrAction::Setup2DRot");
+    mParam = *param;
+    return true;
+}
+void CDIBSnrAction::Release2DRot() { TRACE("CDIBSnrAction::Release2DRot"); }
+void CDIBSnrAction::Save2DRot(ByteWriter& out) const
+{
+    TRACE("CDIBSnrAction::Save2DRot");
+    out.I32(mKind.nRotTime);
+    out.I32(mKind.nRotCount);
+}
+void CDIBSnrAction::Load2DRot(ByteReader& in)
+{
+    TRACE("CDIBSnrAction::Load2DRot");
+    mKind.nRotTime = in.I32();
+    mKind.nRotCount = in.I32();
+}
+void CDIBSnrAction::Move2DRot()
+{
+    TRACE("CDIBSnrAction::Move2DRot");
+    BeginMove();
+}
+void CDIBSnrAction::Draw2DRot(const SnrDrawParam*) { TRACE("CDIBSnrAction::Draw2DRot"); }
+
+bool CDIBSnrAction::SetupScroll(const SnrActionParam* param)
+{
+    TRACE("CDIBSnrAction::SetupScroll");
+    mParam = *param;
+    return true;
+}
+void CDIBSnrAction::ReleaseScroll() { TRACE("CDIBSnrAction::ReleaseScroll"); }
+void CDIBSnrAction::SaveScroll(ByteWriter& out) const
+{
+    TRACE("CDIBSnrAction::SaveScroll");
+    out.I32(mKind.nScrollTime);
+}
+void CDIBSnrAction::LoadScroll(ByteReader& in)
+{
+    TRACE("CDIBSnrAction::LoadScroll");
+    mKind.nScrollTime = in.I32();
+}
+void CDIBSnrAction::MoveScroll()
+{
+    TRACE("CDIBSnrAction::MoveScroll");
+    BeginMove();
+}
+void CDIBSnrAction::DrawScroll(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawScroll"); }
+
+bool CDIBSnrAction::SetupRaster(const SnrActionParam* param)
+{
+    TRACE("CDIBSnrAction::SetupRaster");
+    mParam = *param;
+    // The stored period is doubled once here (a loaded record is not doubled
+    // again); saturated instead of overflowing.
+    const int64_t doubled = int64_t(mParam.raster.nPeriod) * 2;
+    mParam.raster.nPeriod = int32_t(doubled > INT32_MAX ? INT32_MAX : (doubled < INT32_MIN ? INT32_MIN : doubled));
+    return true;
+}
+void CDIBSnrAction::ReleaseRaster() { TRACE("CDIBSnrAction::ReleaseRaster"); }
+void CDIBSnrAction::SaveRaster(ByteWriter& out) const
+{
+    TRACE("CDIBSnrAction::SaveRaster");
+    out.I32(mKind.nRasterPhase);
+    out.I32(mKind.nRasterIn);
+    out.I32(mKind.nRasterOut);
+}
+void CDIBSnrAction::LoadRaster(ByteReader& in)
+{
+    TRACE("CDIBSnrAction::LoadRaster");
+    mKind.nRasterPhase = in.I32();
+    mKind.nRasterIn = in.I32();
+    mKind.nRasterOut = in.I32();
+}
+void CDIBSnrAction::MoveRaster()
+{
+    TRACE("CDIBSnrAction::MoveRaster");
+    BeginMove();
+}
+void CDIBSnrAction::DrawRaster(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawRaster"); }
+
+bool CDIBSnrAction::SetupRain(const SnrActionParam* param)
+{
+    TRACE("CDIBSnrAction::SetupRain");
+    mParam = *param;
+    mParam.rain.szSprite[kSnrRainNameBytes - 1] = 0;
+    return true;
+}
+void CDIBSnrAction::ReleaseRain() { TRACE("CDIBSnrAction::ReleaseRain"); }
+void CDIBSnrAction::SaveRain(ByteWriter& out) const
+{
+    TRACE("CDIBSnrAction::SaveRain");
+    out.I32(0);
+    const CSpriteCache* cache = Cache();
+    const char* key = (cache && mKind.pRainSprite) ? cache->GetDataID(mKind.pRainSprite) : nullptr;
+    out.FixedString(key ? key : "", kSnrRainNameBytes);
+}
+void CDIBSnrAction::LoadRain(ByteReader& in)
+{
+    TRACE("CDIBSnrAction::LoadRain");
+    in.I32();
+    in.FixedString(kSnrRainNameBytes);
+}
+void CDIBSnrAction::MoveRain()
+{
+    TRACE("CDIBSnrAction::MoveRain");
+    BeginMove();
+}
+void CDIBSnrAction::DrawRain(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawRain"); }
+
+bool CDIBSnrAction::SetupFire(const SnrActionParam* param)
+{
+    TRACE("CDIBSnrAction::SetupFire");
+    mParam = *param;
+    return true;
+}
+void CDIBSnrAction::ReleaseFire() { TRACE("CDIBSnrAction::ReleaseFire"); }
+void CDIBSnrAction::SaveFire(ByteWriter&) const { TRACE("CDIBSnrAction::SaveFire"); }
+void CDIBSnrAction::LoadFire(ByteReader&) { TRACE("CDIBSnrAction::LoadFire"); }
+void CDIBSnrAction::MoveFire()
+{
+    TRACE("CDIBSnrAction::MoveFire");
+    BeginMove();
+}
+void CDIBSnrAction::DrawFire(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawFire"); }
