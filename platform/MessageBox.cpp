@@ -47,7 +47,7 @@ public:
         }
         int answer = 0;
         if (SDL_ShowMessageBox(&data, &answer) != 0) {
-            std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+            std::fprintf(stderr, "[%s] %s\n(no message box: %s)\n", caption.c_str(), text.c_str(), SDL_GetError());
             return fallback;
         }
         // Closing the box without a button counts as the Escape answer.
