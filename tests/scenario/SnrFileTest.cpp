@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/CDIBImage.h"
+#include "graphics/CSpriteCache.h"
 #include "platform/FileIo.h"
 #include "resources/ByteStream.h"
 #include "resources/CFileJoin.h"
@@ -12,6 +14,7 @@
 #include "shell/CMainWindow.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tools/lib/Mgd.h"
 
 namespace {
 
@@ -128,4 +131,32 @@ TEST_F(SnrFiles, GameStateReadsItsListsAndSettingsSave)
     EXPECT_EQ(t.mConfig.nScreenMode, 1);
     t.SetSnrFileName("START.MSD");
     EXPECT_TRUE(t.CheckKidokuFlag(77));
+}
+
+TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
+{
+    keva_tools::MgdSource src;
+    src.width = 320;
+    src.height = 240;
+    auto colour = [](int x, int y) { return 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t((x ^ y) & 0xFF); };
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) src.pixels.push_back(colour(x / 2, y / 2));
+    std::vector<uint8_t> mgdFile;
+    ASSERT_TRUE(keva_tools::EncodeMgd(src, mgd::kCodecRaw, {}, 4, mgdFile));
+    ASSERT_TRUE(platform::MakeDirectory(mDir + "/MGD"));
+    ASSERT_TRUE(platform::WriteFileAtomic(mDir + "/MGD/SUM.MGD", mgdFile.data(), mgdFile.size()));
+    CFileJoin mgdSource;
+    ASSERT_TRUE(mgdSource.Initialize((mDir + "/").c_str(), "MGD", ".MGD"));
+    CSpriteCache cache;
+    ASSERT_TRUE(cache.Initialize(&mgdSource));
+    mWindow.mpSpriteCache = &cache;
+
+    CSaveData s;
+    ASSERT_TRUE(s.Initialize());
+    s.SetSaveSumName(kSaveSumSprite, "SUM");
+    ASSERT_TRUE(s.CreateSaveSum(nullptr));
+    for (int y = 0; y < kSaveSumHeight; ++y)
+        for (int x = 0; x < kSaveSumWidth; ++x) ASSERT_EQ(s.mpSaveSum->GetRow(y)[x], colour(x, y)) << x << "," << y;
+    s.Release();
+    mWindow.mpSpriteCache = nullptr;
 }
