@@ -113,7 +113,8 @@ void CDIBFireEx::Move(int32_t ms)
 void CDIBFireEx::Draw(CDIBImage* target)
 {
     TRACE("CDIBFireEx::Draw");
-    if (!mbMove || !mpHeat || !target) return;
+    // An empty rectangle (a layer fire never played yet) draws nothing.
+    if (!mbMove || !mpHeat || !target || mnDrawW <= 0 || mnDrawH <= 0) return;
     fire::BuildQuad(mQuad, mnDrawX, mnDrawY, mnDrawW, mnDrawH, mDrawColor);
     StretchBltBlend(target, &mQuad, false);
 }

@@ -44,9 +44,6 @@ void CDIBSnrAction::Release()
     case SNRACT_FIRE: ReleaseFire(); break;
     default: break;
     }
-    if (mKind.pRainSprite) {
-        if (CSpriteCache* cache = Cache()) cache->Free(mKind.pRainSprite);
-    }
     mbActive = 0;
     mbPlaying = 0;
     mnType = SNRACT_NONE;
@@ -90,16 +87,22 @@ void CDIBSnrAction::Stop()
     mbStopped = 0;
 }
 
-void CDIBSnrAction::Move(bool)
+void CDIBSnrAction::Move(bool skip)
 {
     TRACE("CDIBSnrAction::Move");
+    MoveBy(skip, FrameTime());
+}
+
+void CDIBSnrAction::MoveBy(bool, int32_t ms)
+{
+    TRACE("CDIBSnrAction::MoveBy");
     if (!mbActive) return;
     switch (mnType) {
-    case SNRACT_2DROT: Move2DRot(); break;
-    case SNRACT_SCROLL: MoveScroll(); break;
-    case SNRACT_RASTER: MoveRaster(); break;
-    case SNRACT_RAIN: MoveRain(); break;
-    case SNRACT_FIRE: MoveFire(); break;
+    case SNRACT_2DROT: Move2DRot(ms); break;
+    case SNRACT_SCROLL: MoveScroll(ms); break;
+    case SNRACT_RASTER: MoveRaster(ms); break;
+    case SNRACT_RAIN: MoveRain(ms); break;
+    case SNRACT_FIRE: MoveFire(ms); break;
     default: break;
     }
 }
@@ -130,6 +133,8 @@ void CDIBSnrAction::BeginMove()
 }
 
 int32_t CDIBSnrAction::FrameTime() { return gpMainWindow ? gpMainWindow->mnFrameTime : 0; }
+
+CSpriteCache* CDIBSnrAction::SpriteCache() { return Cache(); }
 
 void CDIBSnrAction::MakeQuad(const SnrDrawParam* param, DIBVERTEX* quad)
 {
@@ -310,135 +315,3 @@ void CDIBSnrAction::ReadParam(ByteReader& in, SnrActionParam& p)
     }
     in.Skip(kParamBody - used);
 }
-
-// ---------------------------------------------------------------------------
-// The kinds. Until their motion and drawing are built they keep their set-up
-// record and the state their save part holds, run the shared flag step, and
-// draw nothing.
-// ---------------------------------------------------------------------------
-bool CDIBSnrAction::Setup2DRot(const SnrActionParam* param)
-{
-    TRACE("CDIBSnrAction::Setup2DRot");
-    mParam = *param;
-    return true;
-}
-void CDIBSnrAction::Release2DRot() { TRACE("CDIBSnrAction::Release2DRot"); }
-void CDIBSnrAction::Save2DRot(ByteWriter& out) const
-{
-    TRACE("CDIBSnrAction::Save2DRot");
-    out.I32(mKind.nRotTime);
-    out.I32(mKind.nRotCount);
-}
-void CDIBSnrAction::Load2DRot(ByteReader& in)
-{
-    TRACE("CDIBSnrAction::Load2DRot");
-    mKind.nRotTime = in.I32();
-    mKind.nRotCount = in.I32();
-}
-void CDIBSnrAction::Move2DRot()
-{
-    TRACE("CDIBSnrAction::Move2DRot");
-    BeginMove();
-}
-void CDIBSnrAction::Draw2DRot(const SnrDrawParam*) { TRACE("CDIBSnrAction::Draw2DRot"); }
-
-bool CDIBSnrAction::SetupScroll(const SnrActionParam* param)
-{
-    TRACE("CDIBSnrAction::SetupScroll");
-    mParam = *param;
-    return true;
-}
-void CDIBSnrAction::ReleaseScroll() { TRACE("CDIBSnrAction::ReleaseScroll"); }
-void CDIBSnrAction::SaveScroll(ByteWriter& out) const
-{
-    TRACE("CDIBSnrAction::SaveScroll");
-    out.I32(mKind.nScrollTime);
-}
-void CDIBSnrAction::LoadScroll(ByteReader& in)
-{
-    TRACE("CDIBSnrAction::LoadScroll");
-    mKind.nScrollTime = in.I32();
-}
-void CDIBSnrAction::MoveScroll()
-{
-    TRACE("CDIBSnrAction::MoveScroll");
-    BeginMove();
-}
-void CDIBSnrAction::DrawScroll(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawScroll"); }
-
-bool CDIBSnrAction::SetupRaster(const SnrActionParam* param)
-{
-    TRACE("CDIBSnrAction::SetupRaster");
-    mParam = *param;
-    // The stored period is doubled once here (a loaded record is not doubled
-    // again); saturated instead of overflowing.
-    const int64_t doubled = int64_t(mParam.raster.nPeriod) * 2;
-    mParam.raster.nPeriod = int32_t(doubled > INT32_MAX ? INT32_MAX : (doubled < INT32_MIN ? INT32_MIN : doubled));
-    return true;
-}
-void CDIBSnrAction::ReleaseRaster() { TRACE("CDIBSnrAction::ReleaseRaster"); }
-void CDIBSnrAction::SaveRaster(ByteWriter& out) const
-{
-    TRACE("CDIBSnrAction::SaveRaster");
-    out.I32(mKind.nRasterPhase);
-    out.I32(mKind.nRasterIn);
-    out.I32(mKind.nRasterOut);
-}
-void CDIBSnrAction::LoadRaster(ByteReader& in)
-{
-    TRACE("CDIBSnrAction::LoadRaster");
-    mKind.nRasterPhase = in.I32();
-    mKind.nRasterIn = in.I32();
-    mKind.nRasterOut = in.I32();
-}
-void CDIBSnrAction::MoveRaster()
-{
-    TRACE("CDIBSnrAction::MoveRaster");
-    BeginMove();
-}
-void CDIBSnrAction::DrawRaster(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawRaster"); }
-
-bool CDIBSnrAction::SetupRain(const SnrActionParam* param)
-{
-    TRACE("CDIBSnrAction::SetupRain");
-    mParam = *param;
-    mParam.rain.szSprite[kSnrRainNameBytes - 1] = 0;
-    return true;
-}
-void CDIBSnrAction::ReleaseRain() { TRACE("CDIBSnrAction::ReleaseRain"); }
-void CDIBSnrAction::SaveRain(ByteWriter& out) const
-{
-    TRACE("CDIBSnrAction::SaveRain");
-    out.I32(0);
-    const CSpriteCache* cache = Cache();
-    const char* key = (cache && mKind.pRainSprite) ? cache->GetDataID(mKind.pRainSprite) : nullptr;
-    out.FixedString(key ? key : "", kSnrRainNameBytes);
-}
-void CDIBSnrAction::LoadRain(ByteReader& in)
-{
-    TRACE("CDIBSnrAction::LoadRain");
-    in.I32();
-    in.FixedString(kSnrRainNameBytes);
-}
-void CDIBSnrAction::MoveRain()
-{
-    TRACE("CDIBSnrAction::MoveRain");
-    BeginMove();
-}
-void CDIBSnrAction::DrawRain(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawRain"); }
-
-bool CDIBSnrAction::SetupFire(const SnrActionParam* param)
-{
-    TRACE("CDIBSnrAction::SetupFire");
-    mParam = *param;
-    return true;
-}
-void CDIBSnrAction::ReleaseFire() { TRACE("CDIBSnrAction::ReleaseFire"); }
-void CDIBSnrAction::SaveFire(ByteWriter&) const { TRACE("CDIBSnrAction::SaveFire"); }
-void CDIBSnrAction::LoadFire(ByteReader&) { TRACE("CDIBSnrAction::LoadFire"); }
-void CDIBSnrAction::MoveFire()
-{
-    TRACE("CDIBSnrAction::MoveFire");
-    BeginMove();
-}
-void CDIBSnrAction::DrawFire(const SnrDrawParam*) { TRACE("CDIBSnrAction::DrawFire"); }

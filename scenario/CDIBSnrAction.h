@@ -19,7 +19,9 @@ class ByteReader;
 class ByteWriter;
 class CDIBCamera;
 class CDIBImage;
+class CDIBFireEx;
 class CDIBSprite;
+class CSpriteCache;
 
 constexpr int kSnrActionCount = 256;
 constexpr size_t kSnrActionParamSize = 208;
@@ -27,6 +29,13 @@ constexpr int kSnrScrollPoints = 16;
 constexpr int kSnrRainNameBytes = 64;
 // The fixed head of an animation's save record (flags, type, set-up record).
 constexpr size_t kSnrActionRecordHead = 9 + kSnrActionParamSize;
+// Raster: grid points per side, and the blend mask of one 800 x 600 target.
+constexpr int kSnrRasterGrid = 51;
+constexpr int32_t kSnrRasterMaskWidth = 800;
+constexpr int32_t kSnrRasterMaskHeight = 600;
+constexpr size_t kSnrRasterMaskBytes = size_t(kSnrRasterMaskWidth) * kSnrRasterMaskHeight;
+// Rain: the most drops one animation takes (a larger count fails its set-up).
+constexpr int32_t kSnrRainMaxDrops = 65536;
 
 enum SnrActionType : int32_t {
     SNRACT_NONE = 0,
@@ -125,6 +134,8 @@ public:
     // Nothing while not active; otherwise the kind's Move with the main
     // window's frame time. No kind changes its pace for skip.
     virtual void Move(bool skip);
+    // The same with the frame's milliseconds given (tests, tools).
+    void MoveBy(bool skip, int32_t ms);
     // The kind's drawing; an object that is not set up draws nothing.
     virtual void Draw(const SnrDrawParam* param);
 
@@ -154,37 +165,54 @@ protected:
     void BeginMove();
     // The frame time the kinds add.
     static int32_t FrameTime();
+    static CSpriteCache* SpriteCache();
+
+    // Helpers of the kinds (in the kinds' files).
+    float RotAngle() const;
+    int32_t ScrollPointCount() const;
+    void ScrollPosition(int32_t& X, int32_t& Y, int32_t& Z) const;
+    bool AllocRaster();
+    float RasterSpeed() const;
+    float RasterAmplitude() const;
+    void BuildRasterGrid(const SnrDrawParam* param);
+    int32_t RainCount() const;
+    void PlaceDrop(int32_t i, bool respawn);
+    bool PrepareRain(const char* spriteName);
+    void FreeRainDrops();
+    bool PrepareFire();
 
     // Kinds (one group per kind: set-up, release, save, load, move, draw).
     bool Setup2DRot(const SnrActionParam* param);
     void Release2DRot();
     void Save2DRot(ByteWriter& out) const;
     void Load2DRot(ByteReader& in);
-    void Move2DRot();
+    void Move2DRot(int32_t f);
     void Draw2DRot(const SnrDrawParam* param);
     bool SetupScroll(const SnrActionParam* param);
     void ReleaseScroll();
     void SaveScroll(ByteWriter& out) const;
     void LoadScroll(ByteReader& in);
-    void MoveScroll();
+    void MoveScroll(int32_t f);
     void DrawScroll(const SnrDrawParam* param);
     bool SetupRaster(const SnrActionParam* param);
     void ReleaseRaster();
     void SaveRaster(ByteWriter& out) const;
     void LoadRaster(ByteReader& in);
-    void MoveRaster();
+    void MoveRaster(int32_t f);
     void DrawRaster(const SnrDrawParam* param);
+    // One cell blended through the mask.
+    void BltRaster(const SnrDrawParam* param, const DIBVERTEX* quad);
     bool SetupRain(const SnrActionParam* param);
     void ReleaseRain();
     void SaveRain(ByteWriter& out) const;
     void LoadRain(ByteReader& in);
-    void MoveRain();
+    void MoveRain(int32_t f);
     void DrawRain(const SnrDrawParam* param);
     bool SetupFire(const SnrActionParam* param);
     void ReleaseFire();
     void SaveFire(ByteWriter& out) const;
     void LoadFire(ByteReader& in);
-    void MoveFire();
+    void MoveFire(int32_t f);
     void DrawFire(const SnrDrawParam* param);
 
 public:
@@ -199,14 +227,36 @@ public:
 protected:
     // The kinds' state; only the current kind's part means anything, all zero
     // after construction and Release.
+    struct SnrRasterPoint {
+        int32_t X, Y;  // position relative to the layer
+        int32_t U, V;  // place in the source
+    };
+    struct SnrRainDrops {
+        int32_t count = 0;  // drops held (0 when the arrays are missing)
+        int32_t* x = nullptr;
+        int32_t* y = nullptr;
+        int32_t* z = nullptr;
+        int32_t* t = nullptr;      // ms into the fall; below 0 while waiting
+        float* phase = nullptr;    // swing direction, radians
+        float* scale = nullptr;    // height factor
+        DIBVERTEX* quad = nullptr;  // rebuilt by every Draw
+        DIBVERTEX** order = nullptr;  // the draw list, sorted by depth
+    };
     struct KindState {
+        DIBVERTEX quad = {};       // 2DRot, Scroll: rebuilt by every Draw
         int32_t nRotTime = 0;      // 2DRot: ms into the current turn
         int32_t nRotCount = 0;     // 2DRot: turns done
         int32_t nScrollTime = 0;   // Scroll: ms elapsed
         int32_t nRasterPhase = 0;  // Raster: wave phase
         int32_t nRasterIn = 0;     // Raster: fade-in elapsed
         int32_t nRasterOut = 0;    // Raster: fade-out elapsed
-        CDIBSprite* pRainSprite = nullptr;  // Rain: drop sprite (one cache reference)
+        uint8_t* pRasterMask = nullptr;         // Raster: one byte per target pixel
+        SnrRasterPoint* pRasterGrid = nullptr;  // Raster: 51 x 51 points
+        DIBVERTEX* pRasterQuad = nullptr;       // Raster: 50 x 50 cells
+        int32_t nRainReserved = 0;              // Rain: carried through the save
+        CDIBSprite* pRainSprite = nullptr;      // Rain: drop sprite (one cache reference)
+        SnrRainDrops rain;
+        CDIBFireEx* pFire = nullptr;            // Fire: owned
     };
     KindState mKind;
 };
