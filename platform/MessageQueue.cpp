@@ -17,11 +17,13 @@ Uint32 gWakeEvent = 0;
 
 bool VideoUp() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+std::once_flag gWakeOnce;
+
 void WakeSdl()
 {
     if (!VideoUp()) return;
-    if (gWakeEvent == 0) gWakeEvent = SDL_RegisterEvents(1);
-    if (gWakeEvent == static_cast<Uint32>(-1)) return;
+    std::call_once(gWakeOnce, [] { gWakeEvent = SDL_RegisterEvents(1); });
+    if (gWakeEvent == 0 || gWakeEvent == static_cast<Uint32>(-1)) return;
     SDL_Event e{};
     e.type = gWakeEvent;
     SDL_PushEvent(&e);

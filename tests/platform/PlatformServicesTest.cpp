@@ -10,7 +10,9 @@
 #include "platform/CrashHandler.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/SingleInstance.h"
+#include "platform/Window.h"
 #include "tests/support/ShellProcess.h"
 #include "tests/support/TestEnv.h"
 
@@ -58,6 +60,35 @@ TEST(SingleInstance, SecondAcquireFailsAndRaisesTheFirst)
         "", {});
     EXPECT_TRUE(r2.exited);
     EXPECT_EQ(r2.status, 0);
+}
+
+TEST(SingleInstance, TheDefaultHandlerRaisesTheWindowOfThatTitleOnTheMainThread)
+{
+    std::string dir = keva_test::MakeTempDir("single-raise");
+    ASSERT_TRUE(Window::VideoAvailable());
+    Window* w = Window::Create("\xE3\x82\xBD", 0, 0, 100, 100, WS_CAPTION, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    while (q.PeekOne(m)) {
+    }
+    w->Validate();
+    SingleInstance first("KEVA10", dir);
+    ASSERT_TRUE(first.Acquire());
+    auto r = keva_test::RunInChild(
+        [&dir] {
+            SingleInstance second("KEVA10", dir);
+            return second.AskToRaise("\xE3\x82\xBD") ? 0 : 1;
+        },
+        "", {});
+    ASSERT_TRUE(r.exited);
+    ASSERT_EQ(r.status, 0);
+    // The request wakes the wait; the next pass raises (and repaints) the window.
+    ASSERT_TRUE(q.WaitForMessage(20000));
+    EXPECT_TRUE(q.PeekOne(m));
+    EXPECT_EQ(m.message, WM_PAINT);
+    EXPECT_EQ(m.window, w);
+    Window::Destroy(w);
 }
 
 TEST(SingleInstance, StaleSocketOfACrashedInstanceIsReplaced)
