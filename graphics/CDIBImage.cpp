@@ -133,17 +133,8 @@ void CDIBImage::FillFull(uint32_t color) {
     if (!mpBits) return;
     const int64_t count = static_cast<int64_t>(mWidth) * mHeight;
     if (IsMMXSupported()) {
-        // Blocks of 16 pixels, then the rest one by one.
-        const __m128i c = _mm_set1_epi32(static_cast<int32_t>(color));
-        const int64_t blocks = count / 16;
-        __m128i* p = reinterpret_cast<__m128i*>(mpBits);
-        for (int64_t i = 0; i < blocks; ++i, p += 4) {
-            _mm_store_si128(p + 0, c);
-            _mm_store_si128(p + 1, c);
-            _mm_store_si128(p + 2, c);
-            _mm_store_si128(p + 3, c);
-        }
-        for (int64_t i = blocks * 16; i < count; ++i) mpBits[i] = color;
+        // Blocks of pixels in vector stores, then the rest one by one.
+        FillRow(mpBits, count, color);
     } else {
         for (int64_t i = 0; i < count; ++i) mpBits[i] = color;
     }

@@ -102,6 +102,12 @@ void BlendRowSse2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     if (i < n) BlendPacked(d + i, s[i], c1);
 }
 
+// (d + m * 254) >> 8 per 16-bit lane, the multiply as shifts: at most 254 * 254 + 255.
+__attribute__((target("avx2"))) inline __m256i MixOpaque(__m256i d16, __m256i m16) {
+    return _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(m16, 8), d16), _mm256_slli_epi16(m16, 1)), 8);
+}
+
 // Plain: colour -1, where (s * 255) >> 8 is s - 1 for every s >= 1 (a saturating
 // byte subtract), saving the modulation multiplies.
 template <bool Plain>
@@ -116,6 +122,17 @@ __attribute__((target("avx2"))) void BlendRowAvx2T(uint32_t* d, const uint32_t* 
         const __m256i t = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
         if (_mm256_movemask_epi8(t) == -1) continue;
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        if constexpr (Plain) {
+            // Eight opaque sources: a = 254 everywhere, so each lane is (d + m * 254) >> 8.
+            const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), _mm256_set1_epi32(255));
+            if (_mm256_movemask_epi8(opaque) == -1) {
+                const __m256i m = _mm256_subs_epu8(sv, _mm256_set1_epi8(1));
+                const __m256i lo = MixOpaque(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(m, zero));
+                const __m256i hi = MixOpaque(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(m, zero));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+                continue;
+            }
+        }
         __m256i mlo, mhi;
         if constexpr (Plain) {
             const __m256i m = _mm256_subs_epu8(sv, _mm256_set1_epi8(1));

@@ -262,6 +262,9 @@ KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const in
     __m256i a, b, c, e;
     GatherPairs8(bits, o, 0, a, b);
     GatherPairs8(bits, o, pitch, c, e);
+    // Every neighbour transparent: every sample has alpha 0 (and is skipped).
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, e));
+    if (_mm256_testz_si256(any, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)))) return zero;
     const __m256i byte = _mm256_set1_epi32(255);
     __m256i fuLo, fuHi, fvLo, fvHi;
     SpreadWeights8(_mm256_and_si256(_mm256_srli_epi32(U, 8), byte), fuLo, fuHi);

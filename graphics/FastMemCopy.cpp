@@ -86,17 +86,9 @@ void CopyWide(void* destination, const void* source, size_t n) {
     CopyBytes(d, s, n % 64);
 }
 
-void CopyWords(void* destination, const void* source, size_t n) {
-    auto* d = static_cast<unsigned char*>(destination);
-    auto* s = static_cast<const unsigned char*>(source);
-    const size_t words = n / 4;
-    for (size_t i = 0; i < words; ++i, d += 4, s += 4) {
-        uint32_t w;
-        std::memcpy(&w, s, 4);
-        std::memcpy(d, &w, 4);
-    }
-    CopyBytes(d, s, n % 4);
-}
+// Words, then the last bytes: the library copy does exactly that, only faster
+// (unaligned rows of sprites drawn at odd places come here).
+void CopyWords(void* destination, const void* source, size_t n) { std::memcpy(destination, source, n); }
 
 }  // namespace
 
