@@ -8,6 +8,7 @@
 #include "framework/CDIBBaseScreen.h"
 #include "framework/CDIBBaseWnd.h"
 #include "framework/CDIBButtonCtrl.h"
+#include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
 #include "shell/CMainWindow.h"
 #include "tests/framework/CtrlFixture.h"
@@ -145,6 +146,29 @@ TEST_F(BaseGameCtrlTest, UpdateRedrawsOnlyChangedControlsOverTheBackImage)
     // and the part of A under B now shows the back image.
     EXPECT_EQ(screen->mpDrawImage->GetRow(100)[105], 0xFFABCDEFu);
     EXPECT_EQ(screen->mpDrawImage->GetRow(100)[115], 0xFF101010u);
+}
+
+TEST_F(BaseGameCtrlTest, UpdateHandsTheChangesToTheDirtyRegionAndDrawCopiesOnlyThose)
+{
+    CDIBDirtyRgn dirty;
+    ASSERT_TRUE(dirty.Initialize());
+    window.mpDirtyRgn = &dirty;
+    AddButton(0, 100, 100);  // a 20 x 10 cell
+    screen->mpBackImage->FillFull(0xFF101010);
+    screen->CopyImage(screen->mpDrawImage);
+    dirty.Flip();
+    Frame();
+    EXPECT_EQ(dirty.GetUnion().GetBox(), (DIBRECT{100, 100, 120, 110}));
+    dirty.MakeRgnData();
+    CDIBImage out;
+    ASSERT_TRUE(out.Create(800, 600));
+    out.FillFull(0xFF777777);
+    screen->Draw(&out);
+    EXPECT_EQ(out.GetRow(100)[100], CellColor(0));
+    EXPECT_EQ(out.GetRow(109)[119], CellColor(0));
+    EXPECT_EQ(out.GetRow(110)[100], 0xFF777777u);  // outside the changed rectangles
+    EXPECT_EQ(out.GetRow(0)[0], 0xFF777777u);
+    window.mpDirtyRgn = nullptr;
 }
 
 TEST_F(BaseGameCtrlTest, CopyImageDrawsTheBackImageAndTheShownControls)

@@ -78,6 +78,7 @@ protected:
         // The window would delete what it holds.
         window.mpSpriteCache = nullptr;
         window.mpInput = nullptr;
+        window.mpDirtyRgn = nullptr;
         window.mpFileJoin[game::DATA] = nullptr;
         gpMainWindow = nullptr;
     }
