@@ -7,6 +7,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
 #include "platform/FileIo.h"
+#include "platform/MessageBox.h"
 #include "resources/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
@@ -32,6 +33,7 @@ protected:
     }
     void TearDown() override
     {
+        platform::SetMessageBoxBackend(nullptr);
         gpMainWindow = nullptr;
         mWindow.mpFileJoin[game::MSD] = nullptr;
     }
@@ -159,4 +161,24 @@ TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
         for (int x = 0; x < kSaveSumWidth; ++x) ASSERT_EQ(s.mpSaveSum->GetRow(y)[x], colour(x, y)) << x << "," << y;
     s.Release();
     mWindow.mpSpriteCache = nullptr;
+}
+
+TEST_F(SnrFiles, DamagedFileShowsTheReadErrorMissingFileDoesNot)
+{
+    platform::FakeMessageBox box;
+    platform::SetMessageBoxBackend(&box);
+    auto good = keva_test::AssembleSnr(".label a\nJP @a\n");
+    std::vector<uint8_t> bad;
+    ASSERT_TRUE(snrasm::MakeDamaged(good, snrasm::Damage::kLabelPastEnd, bad));
+    ASSERT_TRUE(platform::WriteFileAtomic(mDir + "/MSD/BROKEN.MSD", bad.data(), bad.size()));
+    CSnrBuffer reader;
+    reader.Initialize();
+    EXPECT_FALSE(reader.Read("MISSING"));
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_FALSE(reader.Read("BROKEN"));
+    EXPECT_EQ(reader.GetReadError(), CSnrBuffer::kSnrDamaged);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("読み込みエラー"), std::string::npos) << box.shown[0].text;
+    EXPECT_NE(box.shown[0].text.find("BROKEN"), std::string::npos) << box.shown[0].text;
+    platform::SetMessageBoxBackend(nullptr);
 }
