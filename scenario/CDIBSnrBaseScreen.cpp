@@ -206,9 +206,9 @@ bool CDIBSnrBaseScreen::LoadState(ByteReader& in)
     return true;
 }
 
+// Runs once per command: the handler traces, the dispatch itself does not.
 void CDIBSnrBaseScreen::Dispatch()
 {
-    TRACE("CDIBSnrBaseScreen::Dispatch");
     ++mnCommandCount;
     if (!mpBuffer || !mpBuffer->HasFile()) {
         ErrorMsg(Sj(kTextStreamEndName).c_str(), Sj(kTextNoScript).c_str(), true);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CDIBSnrBaseScreenParams.h"
@@ -41,15 +43,20 @@ bool SameTextNoCase(const std::string& a, const std::string& b)
 int OperatorCode(const std::string& text)
 {
     struct Op {
-        const char* utf8;
+        std::string text;
         int code;
     };
-    static const Op kOps[] = {
-        {"＝", 0}, {"=", 0}, {"==", 0}, {"≠", 1}, {"!=", 1}, {"<>", 1}, {"＜", 2}, {"<", 2},
-        {"＞", 3}, {">", 3}, {"≦", 4},  {"<=", 4}, {"≧", 5}, {">=", 5},
-    };
+    static const std::vector<Op> kOps = [] {
+        const std::pair<const char*, int> utf8[] = {
+            {"＝", 0}, {"=", 0}, {"==", 0}, {"≠", 1}, {"!=", 1}, {"<>", 1}, {"＜", 2}, {"<", 2},
+            {"＞", 3}, {">", 3}, {"≦", 4},  {"<=", 4}, {"≧", 5}, {">=", 5},
+        };
+        std::vector<Op> ops;
+        for (const auto& [u, code] : utf8) ops.push_back(Op{Sj(u), code});
+        return ops;
+    }();
     for (const Op& op : kOps)
-        if (SameTextNoCase(text, Sj(op.utf8))) return op.code;
+        if (SameTextNoCase(text, op.text)) return op.code;
     return -1;
 }
 
