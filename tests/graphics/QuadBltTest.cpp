@@ -506,3 +506,22 @@ TEST(QuadBlt, EmptyImagesAndNullQuads) {
     empty.StretchFillBox(&q);
     EXPECT_TRUE(RectIs(dst, 0, 0, 2, 2, 0));
 }
+
+// An axis-aligned one-to-one quad takes the rectangle blend with the colour
+// darkened by the top-left shade only.
+TEST(QuadBlt, ShadowFastPathUsesTheTopLeftShade) {
+    CDIBImage src, a, b;
+    ASSERT_TRUE(src.Create(4, 4));
+    ASSERT_TRUE(a.Create(6, 6));
+    ASSERT_TRUE(b.Create(6, 6));
+    std::mt19937 rng(2);
+    FillRandom(src, rng);
+    DIBVERTEX q;
+    src.SetVertex(&q, 1, 1, 0, 0, 4, 4, 0xC0F08040);
+    q.pos[0].z = 100;  // brightness 155
+    q.pos[2].z = 255;  // other corners are not looked at
+    src.StretchBltBlendShadow(&a, &q, true);
+    const uint32_t dark = 0xC0000000u | P(0x40 * 155 >> 8, 0x80 * 155 >> 8, 0xF0 * 155 >> 8, 0);
+    src.BltBlend(&b, 1, 1, 0, 0, 4, 4, dark);
+    EXPECT_TRUE(ImagesEqual(b, a));
+}
