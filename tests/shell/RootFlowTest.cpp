@@ -32,8 +32,11 @@ bool Logged(const std::string& e)
 
 class TestScreen : public CDIBBaseScreen {
 public:
-    TestScreen(std::string name, uint32_t color) : CDIBBaseScreen(nullptr), mName(std::move(name)), mColor(color)
+    // A light screen has no pictures (its capture and draw do nothing).
+    TestScreen(std::string name, uint32_t color, bool light = false)
+        : CDIBBaseScreen(nullptr), mName(std::move(name)), mColor(color)
     {
+        if (light) return;
         EXPECT_TRUE(Initialize());
         mpBackImage->FillFull(color);
         mpDrawImage->FillFull(color);
@@ -239,6 +242,41 @@ TEST_F(RootFlowTest, ReturnWithAnEmptyStackDoesNothing)
     Frame();
     EXPECT_EQ(flow.GetCurrentScreen(), a);
     EXPECT_TRUE(Logged("A move"));
+}
+
+TEST_F(RootFlowTest, ReturnPastTheWholeStackDropsItAndKeepsTheCurrentScreen)
+{
+    Start("X", 0xFF0000FF);
+    OVPARAM blt = Effect(OV_BLT, 1);
+    flow.ChangeScreen(&blt, nullptr, nullptr, new TestScreen("A", 0xFF00FF00), true);
+    Frame();
+    Frame();
+    auto* b = new TestScreen("B", 0xFFFF0000);
+    flow.ChangeScreen(&blt, nullptr, nullptr, b, true);
+    Frame();
+    Frame();
+    gLog.clear();
+    flow.ReturnScreen(&blt, nullptr, nullptr, 5);
+    EXPECT_EQ(flow.GetStackDepth(), 0);
+    EXPECT_FALSE(flow.IsChanging());
+    EXPECT_TRUE(gLog.empty());  // not while the caller runs
+    Frame();
+    EXPECT_EQ(flow.GetCurrentScreen(), b);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"A delete", "X delete", "B move"}));
+}
+
+TEST_F(RootFlowTest, ACallBeyondTheStackDeletesTheCallerInsteadOfPushingIt)
+{
+    Start("S0", 0xFF000000);
+    OVPARAM blt = Effect(OV_BLT, 1);
+    for (int i = 1; i <= kRootFlowStack + 1; ++i) {
+        flow.ChangeScreen(&blt, nullptr, nullptr, new TestScreen("S" + std::to_string(i), 0, true), true);
+        flow.Move();
+        flow.Move();
+    }
+    EXPECT_EQ(flow.GetStackDepth(), kRootFlowStack);
+    EXPECT_TRUE(Logged("S256 delete"));
+    EXPECT_FALSE(Logged("S255 delete"));
 }
 
 TEST_F(RootFlowTest, ANullNextScreenClosesWithoutTheQuestion)
