@@ -73,6 +73,11 @@ TEST(InterpCoreTest, ContinueAndYieldPerCommandTable)
         {"MOVIE \"a\", \"b\", 1", true}, {"MSG 1, 0, \"\", \"t\"", false}, {"MWO", false},
         {"BLOGSAVEBEGIN", false}, {"FACE 1", false},           {"SAVESAM 50", true},
         {"BGMPLAY \"m\", 0, 1, 0", false}, {"SEFREE 1", false},
+        {"IMFREE 3", true},       {"LYPOS 1, 2, 3, 4", true},  {"LYACTION 1, -1", true},
+        {"CURSOR 2, 5", true},    {"ACTMAKE 1, 0, 100, 1, 0", true}, {"ACTMAKE 1, 9", true},
+        {"ACTFREE 1", false},     {"ACTPLAY 1", false},        {"ACTSTOP 1, 2", false},
+        {"SCREENACT -1", false},  {"MOVIEPAUSE \"m\", 1", false},
+        {"CAMMOVE 1, 100, 400, 300, 0, 0", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
