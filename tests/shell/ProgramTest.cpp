@@ -280,3 +280,39 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     platform::SetMessageBoxBackend(nullptr);
 }
 #endif
+
+TEST(Program, TheLoopTakesOneMessageAPassAndDropsThreadMessages)
+{
+    Folders f = MakeFolders("prog-loop");
+    std::string record = f.root + "/passes.txt";
+    auto r = keva_test::RunInChild(
+        [&] {
+            platform::FakeMessageBox box;
+            platform::SetMessageBoxBackend(&box);
+            std::string passes;
+            AppOptions o;
+            o.lockFolder = f.runtime;
+            o.installCrashHandler = false;
+            o.startHook = [] {
+                auto& q = platform::MessageQueue::Instance();
+                q.Clear();
+                // A thread message first: removed and dropped, never dispatched.
+                q.Post(nullptr, platform::WM_CLOSE, 0, 0);
+                for (int i = 0; i < 3; ++i) gpMainWindow->GetHwnd()->Post(platform::WM_TIMER, uintptr_t(i), 0);
+                gpMainWindow->mbForceClose = 1;
+                gpMainWindow->GetHwnd()->Post(platform::WM_CLOSE);
+            };
+            o.frameHook = [&passes] {
+                passes += std::to_string(platform::MessageQueue::Instance().PendingCount()) + " ";
+            };
+            int rc = AppMain(o);
+            keva_test::WriteFileBytes(record, passes);
+            return rc;
+        },
+        f.game, Env(f));
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    // Five messages, one a pass; the close posts the quit, which ends the loop
+    // before another frame.
+    EXPECT_EQ(keva_test::ReadFileBytes(record), "4 3 2 1 1 ");
+}
