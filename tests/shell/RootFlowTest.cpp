@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
+#include "resources/CFileJoin.h"
 #include "tests/support/ImageDiff.h"
+#include "tests/support/SnrFixture.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -572,6 +576,31 @@ TEST(RootFlowStartTest, UnreadableStartFailsInitialize)
     // Without any data source the real check fails too.
     CRootFlow real;
     EXPECT_FALSE(real.Initialize());
+    gpMainWindow = nullptr;
+}
+
+TEST(RootFlowStartTest, TheStartScenarioIsReadFromTheScenarioSource)
+{
+    CMainWindow window;
+    gpMainWindow = &window;
+    std::string dir = keva_test::MakeTempDir("rootflow-start");
+    std::filesystem::create_directories(dir + "/MSD");
+    CFileJoin msd;
+    ASSERT_TRUE(msd.Initialize((dir + "/").c_str(), "MSD", ".MSD"));
+    window.mpFileJoin[game::MSD] = &msd;
+
+    keva_test::WriteFileBytes(dir + "/MSD/START.MSD", "not a scenario");
+    CRootFlow broken;
+    EXPECT_FALSE(broken.Initialize());
+
+    snrasm::AsmResult r = keva_test::AssembleSnr("MOV 5, 10\n");
+    ASSERT_TRUE(r.ok);
+    keva_test::WriteFileBytes(dir + "/MSD/START.MSD", std::string(r.bytes.begin(), r.bytes.end()));
+    CRootFlow flow;
+    EXPECT_TRUE(flow.Initialize());
+    EXPECT_NE(flow.GetOverlap(), nullptr);
+
+    window.mpFileJoin[game::MSD] = nullptr;
     gpMainWindow = nullptr;
 }
 
