@@ -402,6 +402,30 @@ TEST_F(CtrlTest, ButtonSaveRecordRoundTrips)
     EXPECT_FALSE(other.Load(shortRecord));
 }
 
+TEST_F(CtrlTest, CheckAndSliderSaveRecordsCarryTheirTails)
+{
+    CDIBCheckCtrl* c = AddCheck(0, 100, 100, true);
+    CDIBScrollCtrl* s = AddSlider(1, 100, 200, 1, -5, 40, 17, 3, 4);
+    std::vector<uint8_t> bytes;
+    ByteWriter w(bytes);
+    c->Save(w);
+    const size_t checkSize = bytes.size();
+    s->Save(w);
+    EXPECT_EQ(checkSize, 5674u + 40u + 4u + 1u);
+    EXPECT_EQ(bytes.size() - checkSize, 5674u + 40u + 7u * 4u);
+    ByteReader r(bytes.data(), bytes.size());
+    CDIBCheckCtrl c2(screen.get());
+    CDIBScrollCtrl s2(screen.get());
+    ASSERT_TRUE(c2.Load(r));
+    ASSERT_TRUE(s2.Load(r));
+    EXPECT_EQ(r.Pos(), bytes.size());
+    EXPECT_TRUE(c2.GetCheck());
+    EXPECT_EQ(c2.GetState(), 5);
+    EXPECT_EQ(s2.GetScrollPos(), 17);
+    EXPECT_EQ(s2.CalcScrollPos(0, 200 + 3), -5);
+    EXPECT_EQ(s2.GetTrackVertex().pos[0].y, 200);
+}
+
 // ---- check box ----
 
 TEST_F(CtrlTest, CheckBoxStatesOnEnterAndDisable)
