@@ -224,6 +224,23 @@ KEVA_AVX2 inline __m256i Blend8Each(__m256i d, __m256i s, __m256i c16) {
     return _mm256_or_si256(_mm256_and_si256(t, d), _mm256_andnot_si256(t, _mm256_packus_epi16(rlo, rhi)));
 }
 
+// Eight opaque sources with colour -1: m = s - 1 and a = 254 in every pixel, so
+// each lane is (d + m * 254) >> 8, the multiply done as shifts.
+KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i m = _mm256_subs_epu8(s, _mm256_set1_epi8(1));
+    const __m256i mlo = _mm256_unpacklo_epi8(m, zero), mhi = _mm256_unpackhi_epi8(m, zero);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(mlo, 8), _mm256_unpacklo_epi8(d, zero)),
+                         _mm256_slli_epi16(mlo, 1)),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(mhi, 8), _mm256_unpackhi_epi8(d, zero)),
+                         _mm256_slli_epi16(mhi, 1)),
+        8);
+    return _mm256_packus_epi16(lo, hi);
+}
+
 KEVA_AVX2 inline void SpreadWeights8(__m256i w32, __m256i& lo, __m256i& hi) {
     const __m256i w16 = _mm256_packs_epi32(w32, w32);
     const __m256i pairs = _mm256_unpacklo_epi16(w16, w16);
@@ -296,6 +313,7 @@ KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, 
     const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(du * 8));
     const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dv * 8));
     const __m256i W = _mm256_set1_epi32(sw);
+    const bool plain = color == 0xFFFFFFFFu;
     for (; x + 8 <= last + 1; x += 8) {
         if (Anti) {
             const uint32_t u7 = u + 7 * du, v7 = v + 7 * dv;
@@ -320,6 +338,10 @@ KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, 
         V = _mm256_add_epi32(V, stepV);
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1) continue;
         __m256i* dp = reinterpret_cast<__m256i*>(d + x);
+        if (plain && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(255))) == -1) {
+            _mm256_storeu_si256(dp, BlendOpaquePlain8(_mm256_loadu_si256(dp), s));
+            continue;
+        }
         _mm256_storeu_si256(dp, Blend8Each(_mm256_loadu_si256(dp), s, c16));
     }
 }

@@ -207,6 +207,30 @@ TEST_P(RectBlt, MatchesFormulasOnRandomPictures) {
     }
 }
 
+// Opaque sources with colour -1 take a shortcut in the vector rows: same pixels.
+TEST_P(RectBlt, OpaqueUnmodulatedBlendMatchesFormula) {
+    std::mt19937 rng(8);
+    CDIBImage src, dst, expected;
+    ASSERT_TRUE(src.Create(37, 3));
+    ASSERT_TRUE(dst.Create(37, 3));
+    ASSERT_TRUE(expected.Create(37, 3));
+    for (int i = 0; i < 111; ++i) {
+        src.GetBits()[i] = rng() | 0xFF000000u;
+        dst.GetBits()[i] = expected.GetBits()[i] = rng();
+    }
+    for (int r = 0; r < 3; ++r) {
+        uint32_t* d = expected.GetRow(r);
+        const uint32_t* s = src.GetRow(r);
+        if (Packed()) {
+            RefBltBlendPackedRow(d, s, 37, 0xFFFFFFFF);
+        } else {
+            for (int i = 0; i < 37; ++i) d[i] = RefBltBlendExact(d[i], s[i], 0xFFFFFFFF);
+        }
+    }
+    src.BltBlend(&dst, 0, 0, 0, 0, 37, 3, 0xFFFFFFFF);
+    EXPECT_TRUE(ImagesEqual(expected, dst));
+}
+
 TEST_P(RectBlt, HonoursTheTargetClipRectangle) {
     // The clip is only set by Create; a derived image may narrow it.
     struct Clipped : CDIBImage {

@@ -525,3 +525,26 @@ TEST(QuadBlt, ShadowFastPathUsesTheTopLeftShade) {
     src.BltBlend(&b, 1, 1, 0, 0, 4, 4, dark);
     EXPECT_TRUE(ImagesEqual(b, a));
 }
+
+// Opaque sources with colour -1 take a shortcut in the vector loops: same pixels.
+TEST(QuadBlt, OpaqueUnmodulatedBlendMatchesReference) {
+    std::mt19937 rng(21);
+    CDIBImage src, dst, expected;
+    ASSERT_TRUE(src.Create(40, 30));
+    ASSERT_TRUE(dst.Create(64, 48));
+    ASSERT_TRUE(expected.Create(64, 48));
+    for (int i = 0; i < 40 * 30; ++i) src.GetBits()[i] = rng() | 0xFF000000u;
+    for (SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        SetSimdLevel(simd);
+        PathGuard guard(PixelPath::Packed);
+        for (int i = 0; i < 64 * 48; ++i) dst.GetBits()[i] = expected.GetBits()[i] = rng();
+        for (bool anti : {false, true}) {
+            const DIBVERTEX q = Quad({2, 1, 61, 3, 60, 45, 0, 40}, {0, 0, 39, 0, 39, 29, 0, 29});
+            RefDraw(src, expected, q, 1, anti, nullptr,
+                    [](uint32_t* d, uint32_t s, int) { *d = RefBlendPacked(*d, s, 0xFFFFFFFF); });
+            src.StretchBltBlend(&dst, &q, anti);
+            ASSERT_TRUE(ImagesEqual(expected, dst)) << (anti ? "bilinear" : "nearest");
+        }
+    }
+    SetSimdLevel(SimdLevel::Auto);
+}
