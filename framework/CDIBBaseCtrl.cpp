@@ -205,6 +205,7 @@ bool CDIBBaseCtrl::IsHit()
 
 bool CDIBBaseCtrl::IsHitQuad(const DIBVERTEX& quad)
 {
+    TRACE("CDIBBaseCtrl::IsHitQuad");
     if (mszHitFName[0]) {
         CInput* input = Input();
         return input && input->GetHitMapNo(mszHitFName) == mnHitNo;
@@ -403,6 +404,7 @@ bool CDIBBaseCtrl::OnKeyEnterUp()
 
 bool CDIBBaseCtrl::MoveForcus(int32_t dir)
 {
+    TRACE("CDIBBaseCtrl::MoveForcus");
     if (!mbForcus) return false;
     int32_t target = GetJumpToCtrlID(dir);
     if (target == -1) return false;
@@ -466,6 +468,7 @@ void CDIBBaseCtrl::UpdateRGN(CDIBImage*) { TRACE("CDIBBaseCtrl::UpdateRGN"); }
 
 void CDIBBaseCtrl::AddQuadsToRGN(CDIBImage* image, DIBVERTEX* quads, int count)
 {
+    TRACE("CDIBBaseCtrl::AddQuadsToRGN");
     if (image) {
         if (!mbUpdate) return;
         for (int i = 0; i < count; ++i) image->AddRGN(&quads[i]);

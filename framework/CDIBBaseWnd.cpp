@@ -36,6 +36,7 @@ void CDIBBaseWnd::Draw(CDIBImage*) { TRACE("CDIBBaseWnd::Draw"); }
 
 void CDIBBaseWnd::StartOpenClose(bool open, bool animate)
 {
+    TRACE("CDIBBaseWnd::StartOpenClose");
     mnAnimeCount = 0;
     mbOpen = open ? 1 : 0;
     mbAnime = animate ? 1 : 0;

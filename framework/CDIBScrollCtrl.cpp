@@ -156,6 +156,7 @@ bool CDIBScrollCtrl::SetScrollPos(int32_t pos)
 
 bool CDIBScrollCtrl::StepValue(int32_t dir)
 {
+    TRACE("CDIBScrollCtrl::StepValue");
     if (!mbForcus) return false;
     if (dir < 0)
         mnPos = (mnMin < mnMax) ? std::max(mnPos - 1, mnMin) : std::min(mnPos + 1, mnMin);

@@ -79,6 +79,7 @@ bool CDIBOverlap::Packed() const { return IsMMXSupported(); }
 
 CDIBImage* CDIBOverlap::ReadEffectImage(const char* name, bool reportError)
 {
+    TRACE("CDIBOverlap::ReadEffectImage");
     CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
     CDIBSprite* sprite = cache ? cache->Read(name) : nullptr;
     if (!sprite) {

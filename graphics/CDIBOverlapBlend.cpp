@@ -206,6 +206,7 @@ void CDIBOverlap::InitAlphaImage(CDIBImage* from, CDIBImage* to, int32_t time, i
 
 void CDIBOverlap::SetupAlpha(int32_t type, CDIBImage* rule, int32_t soft)
 {
+    TRACE("CDIBOverlap::SetupAlpha");
     CDIBImage* from = mpFrom;
     CDIBImage* to = mpTo;
     mState.nType = type;

@@ -94,6 +94,7 @@ void CRootFlow::Drop(CDIBBaseScreen* screen)
 
 void CRootFlow::DeleteDropped()
 {
+    TRACE("CRootFlow::DeleteDropped");
     // Deleting may run a screen's destructor, which must not see the list mid-walk.
     std::vector<CDIBBaseScreen*> dropped;
     dropped.swap(mDropped);
@@ -108,6 +109,7 @@ void CRootFlow::StartEffect(const OVPARAM* record)
 
 void CRootFlow::StartChange(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, bool callFirst)
 {
+    TRACE("CRootFlow::StartChange");
     CDIBImage* from = mpOVImage[0];
     CDIBImage* to = mpOVImage[1];
     if (from) {
@@ -240,6 +242,7 @@ void CRootFlow::AddAllDirty()
 
 void CRootFlow::EndChange()
 {
+    TRACE("CRootFlow::EndChange");
     CDIBBaseScreen* old = mpCurrent;
     mpCurrent = nullptr;
     if (old) {
@@ -268,6 +271,7 @@ void CRootFlow::EndChange()
 
 void CRootFlow::MoveBGM(bool& proceed)
 {
+    TRACE("CRootFlow::MoveBGM");
     if (mbBGMSkip) {
         BGMFinishFade();
         mnBGMCount = mBGMChange.nDelay;
@@ -362,6 +366,7 @@ void CRootFlow::BGMFinishFade()
 
 bool CRootFlow::CheckStartScenario()
 {
+    TRACE("CRootFlow::CheckStartScenario");
     CSnrBuffer reader;
     return reader.Initialize() && reader.Read("START");
 }
