@@ -78,6 +78,7 @@ void CDIBSnrLayer::Release()
 
 void CDIBSnrLayer::FreeImage()
 {
+    TRACE("CDIBSnrLayer::FreeImage");
     if (!mProp.pImage) return;
     if (CSpriteCache* cache = Cache()) cache->Free(mProp.pImage);
     mProp.pImage = nullptr;

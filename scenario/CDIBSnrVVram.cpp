@@ -96,6 +96,7 @@ CDIBSnrAction* CDIBSnrVVram::GetAction(int32_t n) const
 
 bool CDIBSnrVVram::IsPageSkip(bool skip) const
 {
+    TRACE("CDIBSnrVVram::IsPageSkip");
     if (skip) return true;
     if (!gpMainWindow) return false;
     if (gpMainWindow->mpInput && gpMainWindow->mpInput->CheckKeyTbl(kPageSkipKeys)) return true;

@@ -364,6 +364,29 @@ TEST_F(VVramTest, PageAnimationThatIsNotSetUpLeavesTheScreenBlack)
     EXPECT_TRUE(RectIs(screen, 0, 0, W, H, 0));
 }
 
+TEST_F(VVramTest, PlayingRotationAsPageAnimationTurnsTheWholeFrontPage)
+{
+    Compose(vv.GetFrontLayer(0), "RED", 0, 0, false);
+    vv.GetFrontLayer(0)->SetBaseSize(W, H);
+    Frame();
+    SnrActionParam param{};
+    param.nType = SNRACT_2DROT;
+    param.rot.nPeriod = 1200;  // a quarter turn in 300 ms
+    ASSERT_TRUE(vv.GetAction(7)->Setup(&param));
+    vv.GetAction(7)->Play();
+    vv.SetScreenAction(7);
+    for (int i = 0; i < 5; ++i) {
+        screen.FillFull(0xFF123456u);
+        Frame();
+        EXPECT_TRUE(FrameDirty()) << i;
+        // Cleared to 0 where the turned page does not reach; the centre stays red.
+        EXPECT_EQ(screen.GetRow(0)[0], 0u) << i;
+        EXPECT_EQ(screen.GetRow(599)[799], 0u) << i;
+        EXPECT_EQ(screen.GetRow(300)[400], 0xFFFF0000u) << i;
+    }
+    EXPECT_TRUE(RectIs(*vv.GetFrontImage(), 0, 0, W, H, 0xFFFF0000u));  // the page itself is not turned
+}
+
 TEST_F(VVramTest, UpdatedPageAnimationPresentsTheScreen)
 {
     Frame();
