@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Font.h"
 #include "resources/ByteStream.h"
+#include "tests/support/ImageDiff.h"
 #include "tests/framework/CtrlFixture.h"
 
 namespace {
@@ -375,6 +377,18 @@ TEST_F(CtrlTest, CaptionSpriteStacksTheFiveCellsAndCanBeReset)
     b->ResCaption();
     b->Draw(screen->mpDrawImage, true);
     EXPECT_EQ(screen->mpDrawImage->GetRow(100)[100], CellColor(0));
+
+    // Text lands in the cell of the given state, placed from the cell's corner.
+    platform::SetGlyphSource(platform::GlyphSource::Fake);
+    std::strcpy(font.szFace, "fake");
+    font.nHeight = 16;
+    font.nWeight = 400;
+    b->SetCaption(&font, 1, 2, 2, 0xFF0000C8, "A", false);
+    platform::SetGlyphSource(platform::GlyphSource::System);
+    EXPECT_TRUE(b->IsUpdate());
+    EXPECT_TRUE(keva_test::RectIs(*cap, 3, 20 + 2, 6, 12, 0xFF0000C7));  // the fake glyph's box
+    EXPECT_EQ(cap->GetRow(22)[2], CellColor(1));
+    EXPECT_EQ(cap->GetRow(2)[3], CellColor(0));  // the state 0 cell is untouched
 }
 
 TEST_F(CtrlTest, ButtonSaveRecordRoundTrips)
