@@ -125,7 +125,7 @@ void CDIBDirtyRgn::BltDC(platform::Presenter* target, bool alphaFlip)
         const size_t n = size_t(mpImage->GetWidth()) * size_t(mpImage->GetHeight());
         for (size_t i = 0; i < n; ++i) p[i] &= 0x00FFFFFFu;
     }
-    if (!target) return;
+    if (!target || u.IsEmpty()) return;
     std::vector<DIBRECT> rects = u.GetRects();
     std::vector<platform::Rect> list;
     list.reserve(rects.size());

@@ -192,8 +192,9 @@ public:
 private:
     static int Watch(void* self, SDL_Event* e)
     {
-        if (e->type == SDL_RENDER_DEVICE_RESET || e->type == SDL_RENDER_TARGETS_RESET)
-            static_cast<RendererPresenter*>(self)->mLost = true;
+        // Only a device reset loses the streaming texture (a target reset concerns
+        // render-target textures, which are not used here).
+        if (e->type == SDL_RENDER_DEVICE_RESET) static_cast<RendererPresenter*>(self)->mLost = true;
         return 0;
     }
 

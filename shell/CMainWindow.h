@@ -134,6 +134,7 @@ public:
     std::shared_ptr<platform::Presenter> mpPresenter;              // made on first use when null
     platform::DisplayMode mFullScreenMode;
     uint8_t mbHaveFullScreenMode = 0;
+    uint8_t mbRepaintAll = 0;  // a repaint was asked for between frames (renderer path)
 
 protected:
     // The steps of a frame that reach other services; tests override them.

@@ -103,6 +103,7 @@ intptr_t CMainWindow::ChangeScreenMode(int32_t mode)
     // Paint at once: the whole picture goes to the changed window.
     if (mpPresenter) mpPresenter->WindowChanged();
     if (mpDirtyRgn) mpDirtyRgn->AddAll();
+    mbRepaintAll = 1;
     if (mhWnd && platform::Window::IsWindow(mhWnd)) mhWnd->Invalidate();
     return 0;
 }

@@ -107,7 +107,7 @@ void CMainWindow::FramePresent(bool movie)
         else if (mpDirtyRgn) mpDirtyRgn->BltDC(target);
         return;
     }
-    // Renderer path: the whole picture every frame.
+    // Renderer path: the whole picture.
     if (target->IsLost()) {
         platform::SleepMs(kLostDeviceSleepMs);
         if (!target->Recover()) return;
@@ -116,6 +116,13 @@ void CMainWindow::FramePresent(bool movie)
     if (movie) {
         DrawMovie(target);
     } else if (mpDirtyRgn) {
+        // When nothing was added in this frame the present image is the picture
+        // already shown (the screens only redraw what changed): skip the upload,
+        // so an idle window costs next to nothing. Repaint requests add the
+        // whole screen and so present again.
+        const CDIBRegion* added = mpDirtyRgn->mpRgn[mpDirtyRgn->mnCurrent];
+        if (added && added->IsEmpty() && !mbRepaintAll) return;
+        mbRepaintAll = 0;
         mpDirtyRgn->AddAll();
         mpDirtyRgn->BltDC(target);
     }
@@ -213,6 +220,7 @@ intptr_t CMainWindow::OnEraseBkGnd(uintptr_t)
 {
     TRACE("CMainWindow::OnEraseBkGnd");
     if (mpDirtyRgn) mpDirtyRgn->AddAll();
+    mbRepaintAll = 1;
     return 0;
 }
 
@@ -231,6 +239,7 @@ intptr_t CMainWindow::OnActivate(uintptr_t wParam, intptr_t lParam)
             if (active) mpInput->mnEnableTime = platform::NowMs();  // input counts 500 ms later
         }
         if (mpDirtyRgn) mpDirtyRgn->AddAll();
+        mbRepaintAll = 1;
         if (!mbNonePause) PausePlayers(!active);
     }
     if (state == 0) {

@@ -181,6 +181,21 @@ TEST_F(FrameTest, RendererPathPresentsTheWholeFrameAndStillWaits)
     EXPECT_EQ(w.waits, (std::vector<uint32_t>{30}));
 }
 
+TEST_F(FrameTest, RendererPathSkipsFramesInWhichNothingChanged)
+{
+    w.mbD3D = 1;
+    mScreen = std::make_shared<RecordingPresenter>(platform::Presenter::Kind::kRenderer);
+    w.mpPresenter = mScreen;
+    w.mbRunning = 0;  // the flow adds nothing
+    mRgn->Flip();
+    mRgn->Flip();
+    IdleAfter(30);
+    EXPECT_TRUE(mScreen->Calls().empty());
+    w.OnEraseBkGnd(0);  // a repaint request: the next frame presents again
+    IdleAfter(30);
+    EXPECT_EQ(mScreen->Calls().size(), 1u);
+}
+
 TEST_F(FrameTest, WaitIsTheRestOfThePeriodAfterASlowFrame)
 {
     // A frame whose own work takes 12 ms waits 18; one that takes 40 does not wait.
