@@ -202,6 +202,8 @@ protected:
     void DrawRaster(const SnrDrawParam* param);
     // One cell blended through the mask.
     void BltRaster(const SnrDrawParam* param, const DIBVERTEX* quad);
+    template <bool Packed>
+    void BlendRasterRows(const SnrDrawParam* param, const DIBVERTEX* quad, int32_t top, int32_t bottom);
     bool SetupRain(const SnrActionParam* param);
     void ReleaseRain();
     void SaveRain(ByteWriter& out) const;

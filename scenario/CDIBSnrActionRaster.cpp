@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/CCpuInfo.h"
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBImage.h"
+#include "graphics/CDIBImagePixel.h"
 #include "graphics/ScanEdge.h"
 #include "resources/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
@@ -238,6 +240,23 @@ void CDIBSnrAction::BltRaster(const SnrDrawParam* param, const DIBVERTEX* quad)
         const int n = (c + 1) & 3;
         CDIBImage::TScanEdge(edge, clip, P[c].x, P[c].y, P[n].x, P[n].y, S[c].u, S[c].v, S[n].u, S[n].v);
     }
+    // BlendPixel's own rule, with its path chosen once for the cell.
+    if (IsMMXSupported())
+        BlendRasterRows<true>(param, quad, top, bottom);
+    else
+        BlendRasterRows<false>(param, quad, top, bottom);
+}
+
+template <bool Packed>
+void CDIBSnrAction::BlendRasterRows(const SnrDrawParam* param, const DIBVERTEX* quad, int32_t top, int32_t bottom)
+{
+    CDIBImage* target = param->pTarget;
+    const CDIBImage* source = param->pSource;
+    const int32_t tw = target->GetWidth(), th = target->GetHeight();
+    const int32_t sw = source->GetWidth(), sh = source->GetHeight();
+    const SCANEDGE* edge = GetScanEdgeTable().Rows();
+    const uint32_t colour = quad->color;
+    const __m128i c16 = dibpixel::ColorLanes(colour);
     uint8_t* mask = mKind.pRasterMask;
     bool begun = false;
     for (int32_t row = top; row <= bottom; ++row) {
@@ -262,16 +281,43 @@ void CDIBSnrAction::BltRaster(const SnrDrawParam* param, const DIBVERTEX* quad)
         }
         const int32_t last = xr >= tw ? tw - 1 : xr - 1;
         uint32_t* out = target->GetRow(row);
-        const bool rowMasked = row < kSnrRasterMaskHeight;
+        // Pixels beyond the mask (targets larger than the screen) blend unmasked.
+        uint8_t* maskRow = row < kSnrRasterMaskHeight ? mask + int64_t(row) * kSnrRasterMaskWidth : nullptr;
+        if (x > last) continue;
+        auto blend = [&](uint32_t* d, uint32_t px) {
+            if constexpr (Packed)
+                dibpixel::BlendPacked(d, px, c16);
+            else
+                dibpixel::BlendExact(d, px, colour);
+        };
+        const int64_t n = int64_t(last) - x;
+        const int64_t uEnd = u + du * n, vEnd = v + dv * n;
+        const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
+                            (std::max(v, vEnd) >> 16) < sh;
+        const int32_t maskedEnd = maskRow ? std::min(last, kSnrRasterMaskWidth - 1) : x - 1;
+        if (inside) {
+            // The whole span samples inside the source: no clamping per pixel.
+            const uint32_t* bits = source->GetBits();
+            for (; x <= maskedEnd; ++x, u += du, v += dv) {
+                const uint32_t px = bits[(v >> 16) * sw + (u >> 16)];
+                if ((px >> 24) == 0 || maskRow[x]) continue;
+                blend(out + x, px);
+                maskRow[x] = 1;
+            }
+            for (; x <= last; ++x, u += du, v += dv) {
+                const uint32_t px = bits[(v >> 16) * sw + (u >> 16)];
+                if ((px >> 24) != 0) blend(out + x, px);
+            }
+            continue;
+        }
         for (; x <= last; ++x, u += du, v += dv) {
             const int32_t su = int32_t(std::clamp<int64_t>(u >> 16, 0, sw - 1));
             const int32_t sv = int32_t(std::clamp<int64_t>(v >> 16, 0, sh - 1));
-            const uint32_t* px = source->GetRow(sv) + su;
-            if ((*px >> 24) == 0) continue;
-            // Pixels beyond the mask (targets larger than the screen) blend unmasked.
-            uint8_t* m = rowMasked && x < kSnrRasterMaskWidth ? &mask[row * kSnrRasterMaskWidth + x] : nullptr;
+            const uint32_t px = source->GetRow(sv)[su];
+            if ((px >> 24) == 0) continue;
+            uint8_t* m = x <= maskedEnd ? maskRow + x : nullptr;
             if (m && *m) continue;
-            CDIBImage::BlendPixel(out + x, px, quad->color);
+            blend(out + x, px);
             if (m) *m = 1;
         }
     }
