@@ -306,12 +306,21 @@ void CMainWindow::ErrorMsg(const char* format, ...)
     ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
 }
 
+namespace {
+
+// The three fixed error forms: a format with two texts.
+void FormatPair(char (&text)[kMessageBytes], const char* utf8Format, const char* a, const char* b)
+{
+    std::snprintf(text, sizeof(text), Sj(utf8Format).c_str(), a ? a : "", b ? b : "");
+}
+
+}  // namespace
+
 void CMainWindow::ErrorRead(const char* objectName, const char* fileName)
 {
     TRACE("CMainWindow::ErrorRead");
     char text[kMessageBytes];
-    std::snprintf(text, sizeof(text), Sj(msg::kErrorRead).c_str(), objectName ? objectName : "",
-                  fileName ? fileName : "");
+    FormatPair(text, msg::kErrorRead, objectName, fileName);
     ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
 }
 
@@ -319,8 +328,7 @@ void CMainWindow::ErrorMemory(const char* objectName, const char* memberName)
 {
     TRACE("CMainWindow::ErrorMemory");
     char text[kMessageBytes];
-    std::snprintf(text, sizeof(text), Sj(msg::kErrorMemory).c_str(), objectName ? objectName : "",
-                  memberName ? memberName : "");
+    FormatPair(text, msg::kErrorMemory, objectName, memberName);
     ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
 }
 
@@ -328,8 +336,7 @@ void CMainWindow::ErrorETC(const char* objectName, const char* detail)
 {
     TRACE("CMainWindow::ErrorETC");
     char text[kMessageBytes];
-    std::snprintf(text, sizeof(text), Sj(msg::kErrorETC).c_str(), objectName ? objectName : "",
-                  detail ? detail : "");
+    FormatPair(text, msg::kErrorETC, objectName, detail);
     ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
 }
 
