@@ -224,6 +224,20 @@ TEST_F(LayerTest, WidthStretchesTheImageAcrossThatManyColumns)
     EXPECT_TRUE(RectIs(target, 0, 1, 320, 1, 0xFF102030));
 }
 
+// Corners beyond 16 bits saturate instead of wrapping round into the picture.
+TEST_F(LayerTest, PositionsBeyondSixteenBitsStayOffThePicture)
+{
+    for (int32_t x : {65536 + 10, -65536 + 10}) {
+        CDIBSnrLayer layer(actions);
+        layer.Initialize();
+        layer.SetImage("CHR");
+        layer.SetBlend(false);
+        layer.SetPos(x, 10, 0);
+        layer.Draw(&target, nullptr);
+        EXPECT_TRUE(ImagesEqual(expected, target)) << x;
+    }
+}
+
 TEST_F(LayerTest, NoImageDrawsNothing)
 {
     CDIBSnrLayer layer(actions);
