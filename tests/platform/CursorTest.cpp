@@ -312,6 +312,48 @@ TEST(CursorDecode, DamagedFilesDecodeToNothing)
     EXPECT_EQ(platform::Cursor::FromFile(nullptr, 0), nullptr);
 }
 
+TEST(CursorDecode, EveryByteChangedNeverReadsOutOfBounds)
+{
+    // Each byte of a small cursor and a small animated cursor set to a few
+    // values in turn; the decoder must answer (either way) without touching
+    // memory outside the file (checked by the sanitizer builds).
+    std::vector<uint8_t> icon = MakeCur({{8, 0, 0, MakeDib(8, 8, 4)}});
+    std::vector<uint8_t> png;
+    {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 4;
+        image.height = 4;
+        image.format = PNG_FORMAT_BGRA;
+        std::vector<uint32_t> px(16, 0xFF102030u);
+        png_alloc_size_t size = 0;
+        ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr));
+        png.resize(size);
+        ASSERT_TRUE(png_image_write_to_memory(&image, png.data(), &size, 0, px.data(), 0, nullptr));
+    }
+    const std::vector<std::vector<uint8_t>> files = {
+        icon,
+        MakeCur({{4, 1, 1, png}}),
+        MakeAni(2, 3, 6, 3, {icon, icon}, {1, 0, 1}, {6, 12, 3}),
+    };
+    CursorData d;
+    for (const auto& good : files) {
+        ASSERT_TRUE(platform::DecodeCursorFile(good.data(), good.size(), d));
+        for (size_t i = 0; i < good.size(); ++i) {
+            for (uint8_t v : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0xFF)}) {
+                std::vector<uint8_t> f = good;
+                f[i] = v;
+                if (platform::DecodeCursorFile(f.data(), f.size(), d)) {
+                    for (const auto& frame : d.frames)
+                        ASSERT_EQ(frame.pixels.size(), size_t(frame.width) * size_t(frame.height));
+                    for (uint32_t s : d.sequence) ASSERT_LT(s, d.frames.size());
+                }
+            }
+        }
+    }
+}
+
 TEST(CursorShow, SystemCursorsAreSharedAndFileCursorsCanBeShownHeadless)
 {
     ASSERT_TRUE(platform::Window::VideoAvailable());
