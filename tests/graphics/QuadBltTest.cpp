@@ -2,6 +2,7 @@
 // transcription of the rasteriser that walks every row without clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -40,9 +41,13 @@ struct RefRow {
     int l = 32767, r = -32768, lu = 0, lv = 0, ru = 0, rv = 0, ls = 0, rs = 0;
 };
 
+// Rows -512 ... 511: the quads of these tests stay inside.
 struct RefRaster {
-    std::vector<RefRow> rows = std::vector<RefRow>(65536);
-    RefRow& Row(int y) { return rows[static_cast<size_t>(y + 32768)]; }
+    std::vector<RefRow> rows = std::vector<RefRow>(1024);
+    RefRow& Row(int y) {
+        EXPECT_TRUE(y >= -512 && y < 512) << "reference row " << y;
+        return rows[static_cast<size_t>(std::clamp(y, -512, 511) + 512)];
+    }
 
     void Reach(int y, int x, int u, int v, int s) {
         RefRow& e = Row(y);
