@@ -232,9 +232,13 @@ TEST_F(FrameTest, LostDeviceSleepsRecoversAndPresentsNothingMeanwhile)
 TEST_F(FrameTest, NotRunningDrawsAndPresentsButDoesNotMoveTheFlow)
 {
     w.mbRunning = 0;
+    DIBINCLRECT r{0, 0, 9, 9};  // changed in the frame before
+    mRgn->AddRect(&r);
     IdleAfter(30);
     EXPECT_EQ(w.log, (std::vector<std::string>{"players 30", "flow draw", "wait 30"}));
-    EXPECT_EQ(mScreen->Calls().size(), 1u);
+    ASSERT_EQ(mScreen->Calls().size(), 1u);
+    EXPECT_EQ(mScreen->Calls()[0].rects.size(), 1u);
+    EXPECT_EQ(mScreen->Screen()[0], 0xFF00FF00u);
 }
 
 TEST_F(FrameTest, PausedDoesNothingButTimingAndWait)
