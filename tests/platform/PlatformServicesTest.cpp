@@ -137,7 +137,7 @@ TEST(Library, MissingLibraryAndSymbolGiveNull)
     Library* lib = Library::Load(KEVA_COMPANION_DIR "/libZRDebug.so");
     ASSERT_NE(lib, nullptr);
     EXPECT_NE(lib->Find("ZRDInitialize"), nullptr);
-    EXPECT_EQ(lib->Find("ZRDOnSnrCmdChange"), nullptr);
+    EXPECT_EQ(lib->Find("ZRDOnLayOverlap"), nullptr);
     delete lib;
 #endif
 }

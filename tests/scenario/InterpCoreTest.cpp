@@ -59,35 +59,97 @@ TEST(InterpCoreTest, CommandRunSpreadsOverFramesByBudget)
     }
 }
 
-// Which commands let the next one run in the same frame (frame number of each MOV).
+// Which commands let the next one run in the same frame. The label L stands
+// right after the command, so a jump and a step both reach the MOV; `boxes`
+// counts the read errors a command shows and goes on after.
 TEST(InterpCoreTest, ContinueAndYieldPerCommandTable)
 {
     struct Row {
         const char* command;
         bool continues;
+        size_t boxes = 0;
     };
     const Row rows[] = {
-        {"LPT 3", true},          {"MOV 9, 1", true},       {"RANDOM 9, 1, 4", true},
-        {"ATIMES 0", false},      {"CMPSTR \"a\", \"b\", 0", true}, {"CHKSCEXEC 9", true},
-        {"SUBTITLE \"x\"", true}, {"BGMLIST 1, \"m\"", true},  {"VOICELIST 1, \"v\"", true},
-        {"MOVIE \"a\", \"b\", 1", true}, {"MSG 1, 0, \"\", \"t\"", false}, {"MWO", false},
-        {"BLOGSAVEBEGIN", false}, {"FACE 1", false},           {"SAVESAM 50", true},
-        {"BGMPLAY \"m\", 0, 1, 0", false}, {"SEFREE 1", false},
-        {"IMFREE 3", true},       {"LYPOS 1, 2, 3, 4", true},  {"LYACTION 1, -1", true},
-        {"CURSOR 2, 5", true},    {"ACTMAKE 1, 0, 100, 1, 0", true}, {"ACTMAKE 1, 9", true},
-        {"ACTFREE 1", false},     {"ACTPLAY 1", false},        {"ACTSTOP 1, 2", false},
-        {"SCREENACT -1", false},  {"MOVIEPAUSE \"m\", 1", false},
+        // flow and variables
+        {"LPT 3", true},
+        {"JP @L", true},
+        {"ONJP 0, @L", true},
+        {"ONJP 4, @L", true},
+        {"IF 1, \"=\", 1, @L", true},
+        {"IF 1, \">=\", 2, @L", true},
+        {"MOV 9, 1", true},
+        {"RANDOM 9, 1, 4", true},
+        {"ATIMES 0", false},
+        {"AWAIT 0, 1, 2, 3, 4, 5", false},
+        {"CMPSTR \"a\", \"b\", @L", true},
+        {"CMPSTR \"a\", \"A\", @L", false},
+        // game state
+        {"CHKSCEXEC 9", true},
+        {"SUBTITLE \"x\"", true},
+        {"SETCGFLAG \"x\"", true},
+        {"SETSCENEFLAG \"x\"", true},
+        {"SELITEM 0, \"p\", 0, 1, 2, 3, 4, \"h\", 1, 0, 0, 1, 0, 0, 0, 0, 0", true},
+        {"SAVESAM 50", true},
+        {"SAVESAM 10, 8", true},
+        // base message, choice and movie commands
+        {"MOVIE \"a\", \"b\", 1", true},
+        {"MSG 1, 0, \"\", \"t\"", false},
+        {"MWO", false},
+        {"MWC", false},
+        {"SELECT 1", false},
+        {"SETMESSKIP 1", false},
+        {"MESFTSIZE 20", false},
+        {"MESFTCOLOR 0, 255, 255, 255", false},
+        {"MESFTBLOD 1", false},
+        {"MESFTSHADOW 1", false},
+        {"MESTXAREA 0, 0, 10, 10", false},
+        {"MESTXKINSOKU 1", false},
+        {"MESTXDOWN 1", false},
+        {"MESNAME \"n\"", false},
+        {"MESVPLAY \"v\"", false},
+        {"MESVSTOP 0", false},
+        {"MESRUN \"t\"", false},
+        {"BLOGSAVEBEGIN", false},
+        {"BLOGSAVEEND", false},
+        {"SELMAKE 0, \"t\"", false},
+        {"SELRUN", false},
+        {"FACE 1", false},
+        // images, layers, camera, cursor
+        {"IMREAD 1, \"NONE\"", true, 1},
+        {"IMFREE 3", true},
+        {"LYIMAGE 1, \"NONE\"", true, 1},
+        {"LYIMAGE 1, 7", true, 1},
+        {"LYPOS 1, 2, 3, 4", true},
+        {"LYSIZE 1, 2, 3", true},
+        {"LYCOLOR 1, 255, 1, 2, 3", true},
+        {"LYBLEND 1, 1", true},
+        {"LYANTI 1, 0", true},
+        {"LYACTION 1, -1", true},
+        {"LYCAMSTATE 1, 1, 0, 50, 100", true},
+        {"CURSOR 2, 5", true},
         {"CAMMOVE 1, 100, 400, 300, 0, 0", true},
+        // animations and movie sprites
+        {"ACTMAKE 1, 0, 100, 1, 0", true},
+        {"ACTMAKE 1, 4", true},
+        {"ACTMAKE 1, 9", true},
+        {"ACTFREE 1", false},
+        {"ACTPLAY 1", false},
+        {"ACTSTOP 1, 2", false},
+        {"SCREENACT -1", false},
+        {"MOVIEPAUSE \"m\", 1", false},
+        {"MOVIERATE \"m\", 50", false},
+        {"MOVIELOOP \"m\", 2", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
         InterpRig rig("interp_continue");
-        ASSERT_TRUE(rig.Start(std::string(r.command) + "\nMOV 0, 7\nEND\n"));
+        ASSERT_TRUE(rig.Start(std::string(r.command) + "\n.label L\nMOV 0, 7\nEND\n"));
         rig.Frame();
         EXPECT_EQ(rig.Var(0), r.continues ? 7 : 0);
         rig.Frame();
         EXPECT_EQ(rig.Var(0), 7);
-        EXPECT_TRUE(rig.Boxes().empty());
+        EXPECT_EQ(rig.Boxes().size(), r.boxes) << (rig.Boxes().empty() ? "" : rig.Boxes()[0]);
+        EXPECT_FALSE(rig.mScreen->IsHalted() && rig.Cmd() != snr::kCmdEND);
     }
 }
 
@@ -302,7 +364,9 @@ TEST(InterpCoreTest, StateRecordRoundTripRestoresReaderAndTimer)
     }
 }
 
-// Script progress reaches the debug companion: file changes and variable updates.
+// Script progress reaches the debug companion: the reader's position after
+// every command (also after one that waits or changes file), file changes and
+// variable updates; a halted interpreter reports nothing more.
 TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
 {
 #ifdef KEVA_COMPANION_DIR
@@ -315,19 +379,31 @@ TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
     auto reset = reinterpret_cast<void (*)()>(rig.mWindow->mpDebugLib->Find("ZRDFakeReset"));
     ASSERT_TRUE(calls && reset);
     reset();
-    ASSERT_TRUE(rig.Start("MOV 2, 20\nAWAIT 0, 10, 11, 12, 13, 14\nLS \"NEXT\"\n"));
+    // MOV is 14 bytes, ATIMES 9, AWAIT 34.
+    ASSERT_TRUE(rig.Start("MOV 2, 20\nATIMES 40\nAWAIT 0, 10, 11, 12, 13, 14\nLS \"NEXT\"\n"));
     std::string init = calls();
     EXPECT_NE(init.find("ZRDOnUpdateValue 0 0\n"), std::string::npos);
     EXPECT_NE(init.find("ZRDOnUpdateValue 999 0\n"), std::string::npos);
+    EXPECT_EQ(init.find("ZRDOnSnrCmdChange"), std::string::npos);
     reset();
-    rig.Frame();
-    rig.Frame();
+    rig.Frame();  // MOV, ATIMES (ends the run)
+    EXPECT_EQ(std::string(calls()), "ZRDOnUpdateValue 2 20\nZRDOnSnrCmdChange 14\nZRDOnSnrCmdChange 23\n");
+    reset();
+    rig.Frame();  // AWAIT waits: 30 of 40 ms
+    EXPECT_EQ(std::string(calls()), "ZRDOnSnrCmdChange 23\n");
+    reset();
+    rig.Frame();  // AWAIT ends and stores the latches
     EXPECT_EQ(std::string(calls()),
-              "ZRDOnUpdateValue 2 20\n"
               "ZRDOnUpdateValue 10 0\nZRDOnUpdateValue 11 0\nZRDOnUpdateValue 12 0\n"
-              "ZRDOnUpdateValue 13 0\nZRDOnUpdateValue 14 0\n"
-              "ZRDOnSnrFileChange NEXT\n"
-              "ZRDOnUpdateValue 3 30\n");
+              "ZRDOnUpdateValue 13 0\nZRDOnUpdateValue 14 0\nZRDOnSnrCmdChange 57\n");
+    reset();
+    rig.Frame();  // LS, then MOV and END of the new file in the same frame
+    EXPECT_EQ(std::string(calls()),
+              "ZRDOnSnrFileChange NEXT\nZRDOnSnrCmdChange 0\n"
+              "ZRDOnUpdateValue 3 30\nZRDOnSnrCmdChange 14\nZRDOnSnrCmdChange 14\n");
+    reset();
+    rig.Frame();  // halted by END
+    EXPECT_EQ(std::string(calls()), "");
     rig.mScreen.reset();
     debugcompanion::Release(rig.mWindow.get());
 #else

@@ -262,7 +262,7 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     EXPECT_EQ(std::string(calls()), "ZRDInitialize " + std::to_string(w.GetHwnd()->Id()) + "\n");
 
     debugcompanion::OnSnrFileChange("start.snr");
-    debugcompanion::OnSnrCmdChange(12);  // not exported: skipped
+    debugcompanion::OnUpdateLayBlend(1, 2, 1);  // not exported: skipped
     debugcompanion::OnUpdateValue(3, -4);
     debugcompanion::OnUpdateLayCamXYRate(1, 2, 0.5f);
     debugcompanion::OnLayOverlap();  // not exported

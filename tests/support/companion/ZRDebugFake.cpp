@@ -50,6 +50,11 @@ __attribute__((visibility("default"))) void ZRDOnSnrFileChange(const char* name)
     Record(std::string("ZRDOnSnrFileChange ") + (name ? name : "(null)"));
 }
 
+__attribute__((visibility("default"))) void ZRDOnSnrCmdChange(int32_t position)
+{
+    Record("ZRDOnSnrCmdChange " + std::to_string(position));
+}
+
 __attribute__((visibility("default"))) void ZRDOnUpdateValue(int32_t index, int32_t value)
 {
     Record("ZRDOnUpdateValue " + std::to_string(index) + " " + std::to_string(value));
@@ -62,7 +67,7 @@ __attribute__((visibility("default"))) void ZRDOnUpdateLayCamXYRate(int32_t page
     Record("ZRDOnUpdateLayCamXYRate " + std::to_string(page) + " " + std::to_string(layer) + " " + text);
 }
 
-// ZRDOnSnrCmdChange and the other exports are left out on purpose: callers must
-// skip what the library does not offer.
+// ZRDOnLayOverlap and the other layer exports are left out on purpose: callers
+// must skip what the library does not offer.
 
 }  // extern "C"
