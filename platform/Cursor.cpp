@@ -328,8 +328,10 @@ Cursor::~Cursor()
 
 void Cursor::FreeNative()
 {
+    // After the video system has shut down SDL has freed every cursor itself.
+    const bool up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
     for (SDL_Cursor*& c : mNative) {
-        if (c) SDL_FreeCursor(c);
+        if (c && up) SDL_FreeCursor(c);
         c = nullptr;
     }
 }

@@ -188,7 +188,9 @@ TEST(DisplayModes, FullScreenModeChoiceTable)
     for (const Row& r : rows) {
         DisplayMode got;
         EXPECT_EQ(platform::FindFullScreenMode(r.modes, current, got), r.found);
-        if (r.found) EXPECT_EQ(got, r.want);
+        if (r.found) {
+            EXPECT_EQ(got, r.want);
+        }
     }
 }
 
