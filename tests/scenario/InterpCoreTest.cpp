@@ -366,12 +366,13 @@ TEST(InterpCoreTest, StateRecordRoundTripRestoresReaderAndTimer)
 
 // Script progress reaches the debug companion: the reader's position after
 // every command (also after one that waits or changes file), file changes and
-// variable updates; a halted interpreter reports nothing more.
+// variable updates, layer changes marked as the back page's; a halted
+// interpreter reports nothing more.
 TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
 {
 #ifdef KEVA_COMPANION_DIR
     InterpRig rig("interp_companion");
-    ASSERT_TRUE(rig.WriteScript("NEXT.MSD", "MOV 3, 30\nEND\n"));
+    ASSERT_TRUE(rig.WriteScript("NEXT.MSD", "MOV 3, 30\nLYCAMSTATE 2, 1, 0, 50, 100\nEND\n"));
     debugcompanion::SetLibraryName(std::string(KEVA_COMPANION_DIR) + "/libZRDebug.so");
     debugcompanion::Load(rig.mWindow.get());
     ASSERT_NE(rig.mWindow->mpDebugLib, nullptr);
@@ -397,10 +398,12 @@ TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
               "ZRDOnUpdateValue 10 0\nZRDOnUpdateValue 11 0\nZRDOnUpdateValue 12 0\n"
               "ZRDOnUpdateValue 13 0\nZRDOnUpdateValue 14 0\nZRDOnSnrCmdChange 57\n");
     reset();
-    rig.Frame();  // LS, then MOV and END of the new file in the same frame
+    rig.Frame();  // LS, then the new file's commands in the same frame (LYCAMSTATE is 29 bytes)
     EXPECT_EQ(std::string(calls()),
               "ZRDOnSnrFileChange NEXT\nZRDOnSnrCmdChange 0\n"
-              "ZRDOnUpdateValue 3 30\nZRDOnSnrCmdChange 14\nZRDOnSnrCmdChange 14\n");
+              "ZRDOnUpdateValue 3 30\nZRDOnSnrCmdChange 14\n"
+              "ZRDOnUpdateLayCamXYRate 1 2 0.50\nZRDOnSnrCmdChange 43\n"
+              "ZRDOnSnrCmdChange 43\n");
     reset();
     rig.Frame();  // halted by END
     EXPECT_EQ(std::string(calls()), "");
