@@ -1,22 +1,48 @@
 #!/usr/bin/env python3
 """Reads keva_bench JSON output (--benchmark_format=json) and prints the
-engine/pixman time ratio of every image-blit pair as a Markdown table.
+engine/pixman time ratio of every image-blit pair as a Markdown table, from
+the median of each case's repetitions (give --stat=min for the minima).
 
     keva_bench --benchmark_filter='^(Copy|Fill|BltBlend|Stretch|Layers16)/' \
                --benchmark_format=json > image.json
-    bench/ImageRatios.py image.json
+    bench/ImageRatios.py image.json [more.json ...]
+
+With several files (runs at different times) each case takes the median of
+the runs' statistics.
 """
 import json
+import statistics
 import sys
 
 UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
-def main(path):
+def main(args):
+    stat = "median"
+    paths = []
+    for a in args:
+        if a.startswith("--stat="):
+            stat = a.split("=", 1)[1]
+        else:
+            paths.append(a)
+    runs = {}
+    for path in paths:
+        for case, sides in read(path, stat).items():
+            for side, t in sides.items():
+                runs.setdefault(case, {}).setdefault(side, []).append(t)
+    print("| operation | engine (µs) | pixman (µs) | ratio |")
+    print("|---|---:|---:|---:|")
+    for case, t in runs.items():
+        if "engine" in t and "pixman" in t:
+            e, p = statistics.median(t["engine"]), statistics.median(t["pixman"])
+            print(f"| {case} | {e:.0f} | {p:.0f} | {e / p:.2f} |")
+
+
+def read(path, stat):
     data = json.load(open(path))
-    mins = {}
+    times = {}
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "min":
+        if b.get("aggregate_name") != stat:
             continue
         name = b["run_name"].split("/repeats")[0]
         parts = name.split("/")
@@ -25,13 +51,9 @@ def main(path):
         if side is None:
             continue
         case = "/".join(parts[: parts.index(side)])
-        mins.setdefault(case, {})[side] = b["real_time"] * UNIT[b["time_unit"]]
-    print("| operation | engine (µs) | pixman (µs) | ratio |")
-    print("|---|---:|---:|---:|")
-    for case, t in mins.items():
-        if "engine" in t and "pixman" in t:
-            print(f"| {case} | {t['engine']:.0f} | {t['pixman']:.0f} | {t['engine'] / t['pixman']:.2f} |")
+        times.setdefault(case, {})[side] = b["real_time"] * UNIT[b["time_unit"]]
+    return times
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1:])

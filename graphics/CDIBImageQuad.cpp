@@ -241,21 +241,26 @@ KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
     return _mm256_packus_epi16(lo, hi);
 }
 
-KEVA_AVX2 inline void SpreadWeights8(__m256i w32, __m256i& lo, __m256i& hi) {
-    const __m256i w16 = _mm256_packs_epi32(w32, w32);
-    const __m256i pairs = _mm256_unpacklo_epi16(w16, w16);
-    lo = _mm256_unpacklo_epi32(pairs, pairs);
-    hi = _mm256_unpackhi_epi32(pairs, pairs);
+// Per-pixel 16-bit weights of the eight places' fractions ((place >> 8) & 255),
+// laid out as the unpacked pixels: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (6, 7).
+KEVA_AVX2 inline void SpreadWeights8(__m256i place, __m256i& lo, __m256i& hi) {
+    const __m256i mlo = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1,
+                                         1, -1, 1, -1, 1, -1, 1, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i mhi = _mm256_setr_epi8(9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1,
+                                         9, -1, 9, -1, 9, -1, 9, -1, 13, -1, 13, -1, 13, -1, 13, -1);
+    lo = _mm256_shuffle_epi8(place, mlo);
+    hi = _mm256_shuffle_epi8(place, mhi);
 }
 
+// (iv * top + fv * bottom) >> 16 per 16-bit lane, exactly: the high halves plus
+// the carry out of the low halves' sum.
 KEVA_AVX2 inline __m256i MixRows8(__m256i top, __m256i bottom, __m256i iv, __m256i fv) {
     const __m256i loA = _mm256_mullo_epi16(top, iv), hiA = _mm256_mulhi_epu16(top, iv);
     const __m256i loB = _mm256_mullo_epi16(bottom, fv), hiB = _mm256_mulhi_epu16(bottom, fv);
-    const __m256i carry = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(loA, 1), _mm256_srli_epi16(loB, 1)),
-                         _mm256_and_si256(_mm256_and_si256(loA, loB), _mm256_set1_epi16(1))),
-        15);
-    return _mm256_add_epi16(_mm256_add_epi16(hiA, hiB), carry);
+    const __m256i sum = _mm256_add_epi16(loA, loB);
+    // All ones where the sum did not wrap (sum >= loA): then 1 + (-1) adds nothing.
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(sum, loA), sum);
+    return _mm256_add_epi16(_mm256_add_epi16(hiA, hiB), _mm256_add_epi16(noCarry, _mm256_set1_epi16(1)));
 }
 
 // Left and right neighbours of eight places (offsets o) in natural pixel order.
@@ -273,19 +278,17 @@ KEVA_AVX2 inline void GatherPairs8(const uint32_t* bits, const int32_t* o, int32
         _mm256_shuffle_ps(_mm256_castsi256_ps(x01), _mm256_castsi256_ps(x23), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const int32_t* o, __m256i U, __m256i V) {
+// Bilinear samples of eight places from their neighbours: a, b the upper left and
+// right, c, e the lower ones; U and V the places (16.16).
+KEVA_AVX2 inline __m256i BilinearMix8(__m256i a, __m256i b, __m256i c, __m256i e, __m256i U, __m256i V) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i k255 = _mm256_set1_epi16(255);
-    __m256i a, b, c, e;
-    GatherPairs8(bits, o, 0, a, b);
-    GatherPairs8(bits, o, pitch, c, e);
     // Every neighbour transparent: every sample has alpha 0 (and is skipped).
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, e));
     if (_mm256_testz_si256(any, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)))) return zero;
-    const __m256i byte = _mm256_set1_epi32(255);
     __m256i fuLo, fuHi, fvLo, fvHi;
-    SpreadWeights8(_mm256_and_si256(_mm256_srli_epi32(U, 8), byte), fuLo, fuHi);
-    SpreadWeights8(_mm256_and_si256(_mm256_srli_epi32(V, 8), byte), fvLo, fvHi);
+    SpreadWeights8(U, fuLo, fuHi);
+    SpreadWeights8(V, fvLo, fvHi);
     const __m256i iuLo = _mm256_sub_epi16(k255, fuLo), iuHi = _mm256_sub_epi16(k255, fuHi);
     const __m256i ivLo = _mm256_sub_epi16(k255, fvLo), ivHi = _mm256_sub_epi16(k255, fvHi);
     const __m256i topLo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), iuLo),
@@ -299,11 +302,30 @@ KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const in
     return _mm256_packus_epi16(MixRows8(topLo, botLo, ivLo, fvLo), MixRows8(topHi, botHi, ivHi, fvHi));
 }
 
+KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const int32_t* o, __m256i U, __m256i V) {
+    __m256i a, b, c, e;
+    GatherPairs8(bits, o, 0, a, b);
+    GatherPairs8(bits, o, pitch, c, e);
+    return BilinearMix8(a, b, c, e, U, V);
+}
+
+// Eight pixels of one source row picked from the 16 starting at p by idx (0-15):
+// scaled spans step at most two pixels, so a group of eight reads no further.
+KEVA_AVX2 inline __m256i Pick16(const uint32_t* p, __m256i idx, __m256i upper) {
+    const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), idx);
+    const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), idx);
+    return _mm256_blendv_epi8(lo, hi, upper);
+}
+KEVA_AVX2 inline __m256i Pick8(const uint32_t* p, __m256i idx) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), idx);
+}
+
 // Blends groups of eight pixels from column x while their places allow it
 // (bilinear: every place keeps its neighbours); advances x, u and v past them.
+// total is the source's pixel count (the end of what may be read).
 template <bool Anti>
 KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv,
-                            const uint32_t* bits, int32_t sw, uint32_t mu, uint32_t mv, uint32_t color) {
+                            const uint32_t* bits, int32_t sw, int64_t total, uint32_t mu, uint32_t mv, uint32_t color) {
     const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
@@ -313,24 +335,51 @@ KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, 
     const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(du * 8));
     const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dv * 8));
     const __m256i W = _mm256_set1_epi32(sw);
+    const __m256i seven = _mm256_set1_epi32(7);
     const bool plain = color == 0xFFFFFFFFu;
+    // Spans stepping forward by at most two source pixels (every plain scale from
+    // half size up): a group's places on one source row then lie within the 16
+    // pixels from the first one's, read with whole-vector loads and picked per lane
+    // instead of eight separate loads. One pixel or less: 8 pixels suffice.
+    const bool near = du <= 0x20000u;
+    const bool narrow = du <= 0x10000u;
+    const int64_t reach = (Anti ? sw + 1 : 0) + (narrow ? 8 : 16);
     for (; x + 8 <= last + 1; x += 8) {
-        if (Anti) {
-            const uint32_t u7 = u + 7 * du, v7 = v + 7 * dv;
-            if (!(u < mu && u7 < mu && v < mv && v7 < mv)) return;
-        }
-        // Offsets fit 32 bits: a picture holds fewer than 2^29 pixels.
-        alignas(32) int32_t o[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o),
-                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(V, 16), W), _mm256_srli_epi32(U, 16)));
+        const uint32_t u7 = u + 7 * du, v7 = v + 7 * dv;
+        if (Anti && !(u < mu && u7 < mu && v < mv && v7 < mv)) return;
+        const int64_t base = static_cast<int64_t>(v >> 16) * sw + (u >> 16);
         __m256i s;
-        if (Anti) {
-            s = Bilinear8(bits, sw, o, U, V);
+        if (near && (v >> 16) == (v7 >> 16) && base + reach <= total) {
+            const __m256i idx = _mm256_sub_epi32(_mm256_srli_epi32(U, 16), _mm256_set1_epi32(static_cast<int32_t>(u >> 16)));
+            const uint32_t* p = bits + base;
+            if (narrow) {
+                if (Anti) {
+                    s = BilinearMix8(Pick8(p, idx), Pick8(p + 1, idx), Pick8(p + sw, idx), Pick8(p + sw + 1, idx), U, V);
+                } else {
+                    s = Pick8(p, idx);
+                }
+            } else {
+                const __m256i upper = _mm256_cmpgt_epi32(idx, seven);
+                if (Anti) {
+                    s = BilinearMix8(Pick16(p, idx, upper), Pick16(p + 1, idx, upper), Pick16(p + sw, idx, upper),
+                                     Pick16(p + sw + 1, idx, upper), U, V);
+                } else {
+                    s = Pick16(p, idx, upper);
+                }
+            }
         } else {
-            s = _mm256_setr_epi32(static_cast<int32_t>(bits[o[0]]), static_cast<int32_t>(bits[o[1]]),
-                                  static_cast<int32_t>(bits[o[2]]), static_cast<int32_t>(bits[o[3]]),
-                                  static_cast<int32_t>(bits[o[4]]), static_cast<int32_t>(bits[o[5]]),
-                                  static_cast<int32_t>(bits[o[6]]), static_cast<int32_t>(bits[o[7]]));
+            // Offsets fit 32 bits: a picture holds fewer than 2^29 pixels.
+            alignas(32) int32_t o[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                               _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(V, 16), W), _mm256_srli_epi32(U, 16)));
+            if (Anti) {
+                s = Bilinear8(bits, sw, o, U, V);
+            } else {
+                s = _mm256_setr_epi32(static_cast<int32_t>(bits[o[0]]), static_cast<int32_t>(bits[o[1]]),
+                                      static_cast<int32_t>(bits[o[2]]), static_cast<int32_t>(bits[o[3]]),
+                                      static_cast<int32_t>(bits[o[4]]), static_cast<int32_t>(bits[o[5]]),
+                                      static_cast<int32_t>(bits[o[6]]), static_cast<int32_t>(bits[o[7]]));
+            }
         }
         u += 8 * du;
         v += 8 * dv;
@@ -359,7 +408,6 @@ void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP
     const int64_t limitU = static_cast<int64_t>(sw) << 16, limitV = static_cast<int64_t>(sh) << 16;
     // Bilinear needs the right and lower neighbour: places below these take it.
     const int64_t marginU = static_cast<int64_t>(sw - 1) << 16, marginV = static_cast<int64_t>(sh - 1) << 16;
-    (void)sh;
     SCANEDGE* edge = GetScanEdgeTable().Rows();
     for (int32_t r = clip.top; r <= clip.bottom; ++r) {
         SCANSPAN span;
@@ -380,7 +428,7 @@ void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP
         const uint32_t du = static_cast<uint32_t>(span.du), dv = static_cast<uint32_t>(span.dv);
         const uint32_t mu = static_cast<uint32_t>(marginU), mv = static_cast<uint32_t>(marginV);
         int32_t x = span.first;
-        if (wide) BlendGroups8<Anti>(d, x, span.last, u, v, du, dv, bits, sw, mu, mv, color);
+        if (wide) BlendGroups8<Anti>(d, x, span.last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv, color);
         __m128i U = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
                                    static_cast<int32_t>(u + 2 * du), static_cast<int32_t>(u + 3 * du));
         __m128i V = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
