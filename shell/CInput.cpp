@@ -176,6 +176,7 @@ bool CInput::CheckKeyTbl(const KEYTBL* table) const
 //   1078    480000 pixels, one byte each, rows of 800 bytes
 bool CInput::ParseHitMap(const uint8_t* data, size_t size, std::vector<uint8_t>& pixels)
 {
+    TRACE("CInput::ParseHitMap");
     constexpr size_t kPixelOffset = 1078;
     constexpr size_t kPixelBytes = size_t(kMapWidth) * size_t(kMapHeight);
     if (!data || size < kPixelOffset + kPixelBytes) return false;

@@ -204,6 +204,7 @@ platform::Cursor* CMainWindow::ReadCursor(const char* name, uint32_t systemId)
 
 void CMainWindow::DropUnusedCursors()
 {
+    TRACE("CMainWindow::DropUnusedCursors");
     // Cursors read from files live while a slot holds them or they are shown.
     platform::Cursor* shown = platform::Cursor::Current();
     mCursorStore.erase(std::remove_if(mCursorStore.begin(), mCursorStore.end(),

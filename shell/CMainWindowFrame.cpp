@@ -99,6 +99,7 @@ platform::Presenter* CMainWindow::GetPresenter()
 
 void CMainWindow::FramePresent(bool movie)
 {
+    TRACE("CMainWindow::FramePresent");
     platform::Presenter* target = GetPresenter();
     if (!target) return;
     if (!mbD3D) {
@@ -152,12 +153,14 @@ void CMainWindow::ReleaseFrame()
 
 bool CMainWindow::IsMoviePlaying()
 {
+    TRACE("CMainWindow::IsMoviePlaying");
     // The full-screen movie player's playing flag goes here once it lands.
     return false;
 }
 
 void CMainWindow::MovePlayers(int32_t ms)
 {
+    TRACE("CMainWindow::MovePlayers");
     // Sound effects, music, voice, then the full-screen movie.
     if (mpSEBuffer) mpSEBuffer->Move(uint32_t(ms));
     if (mpBGMBuffer) mpBGMBuffer->Move(uint32_t(ms));
@@ -167,6 +170,7 @@ void CMainWindow::MovePlayers(int32_t ms)
 
 void CMainWindow::PausePlayers(bool pause)
 {
+    TRACE("CMainWindow::PausePlayers");
     // Activation order: movie, music, sound effects, voice. The movie player's
     // own pause goes first here once it lands.
     if (mpBGMBuffer) mpBGMBuffer->SetPause(pause);
@@ -176,16 +180,19 @@ void CMainWindow::PausePlayers(bool pause)
 
 void CMainWindow::MoveFlow()
 {
+    TRACE("CMainWindow::MoveFlow");
     if (mpRootFlow) mpRootFlow->Move();
 }
 
 void CMainWindow::DrawFlow()
 {
+    TRACE("CMainWindow::DrawFlow");
     if (mpRootFlow && mpDirtyRgn) mpRootFlow->Draw(mpDirtyRgn->mpImage);
 }
 
 void CMainWindow::DrawMovie(platform::Presenter* target)
 {
+    TRACE("CMainWindow::DrawMovie");
     // The full-screen movie player draws its newest frame here once it lands;
     // until then the present image stands in for it.
     if (target && mpDirtyRgn && mpDirtyRgn->mpImage)
