@@ -10,6 +10,7 @@
 
 bool CDIBSnrAction::PrepareFire()
 {
+    TRACE("CDIBSnrAction::PrepareFire");
     CDIBFireEx* f = new (std::nothrow) CDIBFireEx;
     if (!f) return false;
     if (!f->Initialize()) {

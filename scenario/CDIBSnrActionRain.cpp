@@ -43,6 +43,7 @@ void CDIBSnrAction::PlaceDrop(int32_t i, bool respawn)
 
 bool CDIBSnrAction::PrepareRain(const char* spriteName)
 {
+    TRACE("CDIBSnrAction::PrepareRain");
     CSpriteCache* cache = SpriteCache();
     mKind.pRainSprite = cache ? cache->Read(spriteName) : nullptr;
     if (!mKind.pRainSprite) return false;
@@ -70,6 +71,7 @@ bool CDIBSnrAction::PrepareRain(const char* spriteName)
 
 void CDIBSnrAction::FreeRainDrops()
 {
+    TRACE("CDIBSnrAction::FreeRainDrops");
     SnrRainDrops& d = mKind.rain;
     delete[] d.x;
     delete[] d.y;

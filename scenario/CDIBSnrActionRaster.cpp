@@ -28,6 +28,7 @@ int32_t FadeTime(int32_t t) { return t < 0 ? 0 : t; }
 
 bool CDIBSnrAction::AllocRaster()
 {
+    TRACE("CDIBSnrAction::AllocRaster");
     mKind.pRasterMask = new (std::nothrow) uint8_t[kSnrRasterMaskBytes]();
     mKind.pRasterGrid = new (std::nothrow) SnrRasterPoint[kGrid * kGrid]();
     mKind.pRasterQuad = new (std::nothrow) DIBVERTEX[kCells * kCells]();
@@ -128,6 +129,7 @@ float CDIBSnrAction::RasterAmplitude() const
 
 void CDIBSnrAction::BuildRasterGrid(const SnrDrawParam* param)
 {
+    TRACE("CDIBSnrAction::BuildRasterGrid");
     const int32_t P2 = mParam.raster.nPeriod;
     const float ph = P2 > 0 ? float(mKind.nRasterPhase) / float(P2) : 0.0f;
     const float Ae = RasterAmplitude();

@@ -58,6 +58,7 @@ int32_t CDIBSnrAction::ScrollPointCount() const
 
 void CDIBSnrAction::ScrollPosition(int32_t& X, int32_t& Y, int32_t& Z) const
 {
+    TRACE("CDIBSnrAction::ScrollPosition");
     const SnrActionParam_Scroll& s = mParam.scroll;
     const int32_t n = ScrollPointCount();
     const float t = s.nTime > 0 ? float(mKind.nScrollTime) / float(s.nTime) : 1.0f;

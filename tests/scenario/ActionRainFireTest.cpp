@@ -229,7 +229,9 @@ TEST(ActionFire, SetupWarmsUpFromTheRecord)
     EXPECT_EQ(std::memcmp(same.GetHeat(), a.mKind.pFire->GetHeat(), sizeof(int32_t) * 800 * 150), 0);
 }
 
-TEST(ActionFire, StopFreezesTheFireAndFrontPicksTheOrder)
+class ActionFireFront : public testing::TestWithParam<int> {};
+
+TEST_P(ActionFireFront, StopFreezesTheFireAndFrontPicksTheOrder)
 {
     CDIBImage target, layer, layerOnly;
     target.Create(80, 40);
@@ -239,8 +241,8 @@ TEST(ActionFire, StopFreezesTheFireAndFrontPicksTheOrder)
     layerOnly.FillFull(0xFF000040);
     SnrDrawParam d = Request(&target, &layer, 0, 0, 80, 40);
 
-    for (int front : {1, 0}) {
-        SCOPED_TRACE(front);
+    {
+        const int front = GetParam();
         Probe a;
         SnrActionParam p = Fire(10000, 400, 800, front);
         ASSERT_TRUE(a.Setup(&p));
@@ -272,5 +274,7 @@ TEST(ActionFire, StopFreezesTheFireAndFrontPicksTheOrder)
         EXPECT_EQ(keva_test::ImagesEqual(layerOnly, frozen), front == 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Front, ActionFireFront, testing::Values(1, 0));
 
 }  // namespace

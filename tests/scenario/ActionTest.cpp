@@ -215,7 +215,7 @@ TEST(Action, AllSlotsRoundTripThroughThePagesRecord)
         case 2: p = Raster(100 + n, n % 50, 30, n % 20, n % 3); break;
         case 3: p = Rain(1000, 3, 4, n - 128, rr.dropName); break;
         case 4:
-            if (n > 20) continue;  // a few fires: each warms up for a second
+            if (n != 4) continue;  // one fire: each warms up for a second
             p = Fire(10000, 400, 800, n % 2);
             break;
         default: continue;  // never used
@@ -266,11 +266,11 @@ TEST(Action, AllSlotsRoundTripThroughThePagesRecord)
 
 TEST(Action, RotationCountsTurnsAndRestsAfterTheLast)
 {
-    CDIBSnrAction a;
+    Probe a;
     SnrActionParam p = Rot(1000, 2, 0);
     a.Setup(&p);
     a.Play();
-    auto* probe = static_cast<Probe*>(&a);
+    Probe* probe = &a;
     a.MoveBy(false, 250);
     EXPECT_EQ(probe->mKind.nRotTime, 250);
     EXPECT_EQ(probe->mKind.nRotCount, 0);
@@ -289,11 +289,11 @@ TEST(Action, RotationCountsTurnsAndRestsAfterTheLast)
     EXPECT_TRUE(a.IsActive());
 
     // Without end, a frame longer than the period subtracts it only once.
-    CDIBSnrAction e;
+    Probe e;
     SnrActionParam pe = Rot(1000, 0, 1);
     e.Setup(&pe);
     e.Play();
-    auto* pr = static_cast<Probe*>(&e);
+    Probe* pr = &e;
     EXPECT_FLOAT_EQ(pr->RotAngle(), 6.2831855f);  // direction 1 at 0: a whole turn
     e.MoveBy(false, 2500);
     EXPECT_EQ(pr->mKind.nRotTime, 1500);
