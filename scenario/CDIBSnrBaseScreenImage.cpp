@@ -147,10 +147,12 @@ void CDIBSnrBaseScreen::MoveCmdLYIMAGE()
         name = key ? key : "";
     }
     CDIBSnrLayer* l = mpVVram ? mpVVram->GetBackLayer(layer) : nullptr;
-    // The empty name never names a picture.
+    // The empty name never names a picture. A failed read has already let the
+    // old picture go: clearing the layer again flags it, so that the page is
+    // redrawn without that picture.
     const bool ok = l && l->SetImage(name.c_str()) && !name.empty();
     if (!ok) {
-        if (l && name.empty()) l->SetImage(nullptr);
+        if (l) l->SetImage(nullptr);
         ErrorRead("LYIMAGE", name.c_str(), false);
     }
     SendLayerImage(layer, l, name.c_str());

@@ -358,5 +358,29 @@ TEST(CmdImageTest, MovieCommandsPassOverNamesThatAreNoMovie)
     for (int i = 0; i < 4; ++i) rig.Frame();
     EXPECT_EQ(rig.Var(0), 1);
     EXPECT_TRUE(rig.Boxes().empty());
-    EXPECT_EQ(rig.mCache->GetReferences(nullptr), 0);
+    // Every reference the commands took is given back.
+    for (int i = 0; i < CSpriteCache::kEntryCount; ++i) EXPECT_EQ(rig.mCache->GetEntry(i).references, 0) << i;
+}
+
+// A picture that cannot be read leaves the layer without image, and the page
+// no longer shows the picture the layer had before.
+TEST(CmdImageTest, LayerImageThatCannotBeReadClearsTheOldPicture)
+{
+    InterpRig rig("cmd_image_gone");
+    rig.UseSpriteCache();
+    WritePicture(rig, "RED", 800, 600, 0xFFFF0000);
+    ASSERT_TRUE(rig.Start("LYIMAGE 0, \"RED\"\nLYBLEND 0, 0\nATIMES 0\nLYIMAGE 0, \"NONE\"\nATIMES 0\n"
+                          "LYIMAGE 0, \"RED\"\nATIMES 0\nLYIMAGE 0, -1\nATIMES 0\nEND\n"));
+    rig.Frame();
+    EXPECT_EQ(Pages(rig)->GetBackImage()->GetBits()[0], 0xFFFF0000u);
+    rig.Frame();  // the name that cannot be read
+    EXPECT_EQ(Back(rig, 0).pImage, nullptr);
+    EXPECT_EQ(Pages(rig)->GetBackImage()->GetBits()[0], 0u);
+    rig.Frame();
+    EXPECT_EQ(Pages(rig)->GetBackImage()->GetBits()[0], 0xFFFF0000u);
+    rig.Frame();  // a slot number outside the table is refused before anything changes
+    EXPECT_EQ(rig.Boxes().size(), 2u);
+    EXPECT_EQ(rig.Boxes()[0], "【LYIMAGE】読み込みエラー(ファイル名：NONE)");
+    EXPECT_EQ(rig.mCache->GetReferences(Back(rig, 0).pImage), 1);
+    EXPECT_EQ(Pages(rig)->GetBackImage()->GetBits()[0], 0xFFFF0000u);
 }
