@@ -224,6 +224,11 @@ void CDIBImage::Copy(CDIBImage* target, int32_t x, int32_t y, int32_t sx, int32_
         return;
     }
     if (IsMMXSupported()) {
+        if (j.w == sp && j.w == dp) {
+            // Whole rows of pictures of one width: one block.
+            FastMemCopy(d, s, static_cast<size_t>(j.w) * static_cast<size_t>(j.h) * 4);
+            return;
+        }
         for (int32_t r = 0; r < j.h; ++r, s += sp, d += dp) FastMemCopy(d, s, static_cast<size_t>(j.w) * 4);
     } else {
         for (int32_t r = 0; r < j.h; ++r, s += sp, d += dp) {

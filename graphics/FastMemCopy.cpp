@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "graphics/CCpuInfo.h"
 
@@ -42,10 +43,36 @@ void CopyCached(void* destination, const void* source, size_t n) {
     CopyBytes(d, s, n % 128);
 }
 
+// The same with 32-byte moves (processors with AVX2): half the loads and
+// stores, and one load ahead on the source's next lines keeps the copy from
+// waiting on the cache at each row's start.
+__attribute__((target("avx2"))) void CopyCached32(void* destination, const void* source, size_t n) {
+    auto* d = static_cast<unsigned char*>(destination);
+    auto* s = static_cast<const unsigned char*>(source);
+    const size_t blocks = n / 128;
+    for (size_t i = 0; i < blocks; ++i, d += 128, s += 128) {
+        _mm_prefetch(reinterpret_cast<const char*>(s) + 512, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(s) + 576, _MM_HINT_T0);
+        const __m256i* src = reinterpret_cast<const __m256i*>(s);
+        __m256i* dst = reinterpret_cast<__m256i*>(d);
+        const __m256i r0 = _mm256_loadu_si256(src + 0), r1 = _mm256_loadu_si256(src + 1);
+        const __m256i r2 = _mm256_loadu_si256(src + 2), r3 = _mm256_loadu_si256(src + 3);
+        _mm256_storeu_si256(dst + 0, r0);
+        _mm256_storeu_si256(dst + 1, r1);
+        _mm256_storeu_si256(dst + 2, r2);
+        _mm256_storeu_si256(dst + 3, r3);
+    }
+    CopyBytes(d, s, n % 128);
+}
+
 // 128-byte blocks through the cache-bypassing stores.
-void CopyStream(void* destination, const void* source, size_t n) {
+void CopyStream(uint32_t features, void* destination, const void* source, size_t n) {
     if (n < kStreamMin) {
-        CopyCached(destination, source, n);
+        if (features & CCpuInfo::AVX2) {
+            CopyCached32(destination, source, n);
+        } else {
+            CopyCached(destination, source, n);
+        }
         return;
     }
     auto* d = static_cast<unsigned char*>(destination);
@@ -105,7 +132,7 @@ FastCopyPath FastMemCopyPath(uint32_t features, const void* destination, const v
 void FastMemCopyWith(uint32_t features, void* destination, const void* source, size_t count) {
     if (count == 0) return;
     switch (FastMemCopyPath(features, destination, source, count)) {
-        case FastCopyPath::Stream: CopyStream(destination, source, count); break;
+        case FastCopyPath::Stream: CopyStream(features, destination, source, count); break;
         case FastCopyPath::Wide: CopyWide(destination, source, count); break;
         case FastCopyPath::Word: CopyWords(destination, source, count); break;
     }
