@@ -5,6 +5,7 @@
 
 #include "media/CDSound.h"
 #include "media/OggMemory.h"
+#include "media/PlayerSteps.h"
 #include "media/VolumeTable.h"
 #include "resources/CFileJoin.h"
 #include "resources/SjisText.h"
@@ -18,19 +19,6 @@ using platform::SoundBuffer;
 bool SameNameNoCase(const char* a, const char* b)
 {
     return sjis::CompareNameNoCase(a, b) == 0;
-}
-
-// Bytes of `name` that fit `max` without splitting a double-byte character.
-size_t FittingLength(const char* name, size_t max)
-{
-    const std::string_view s(name, strnlen(name, max + 1));
-    size_t len = 0;
-    while (len < s.size()) {
-        const size_t next = len + sjis::CharLength(s, len);
-        if (next > max) break;
-        len = next;
-    }
-    return len;
 }
 
 // The decoder over a block, closed on every way out.
@@ -197,8 +185,7 @@ int32_t CSEBuffer::Read(const char* name)
         Sample& sample = mSample[s];
         sample.pBuffer = std::move(buffer);
         sample.nRef = 0;
-        std::memset(sample.szName, 0, kNameSize);
-        std::memcpy(sample.szName, name, FittingLength(name, kNameSize - 1));
+        playersteps::StoreName(sample.szName, kNameSize, name);
     }
     Channel& c = mChannel[ch];
     c = Channel{};
@@ -300,24 +287,12 @@ void CSEBuffer::Move(uint32_t ms)
             if (c.bAutoFree) Free(i + 1);
             continue;
         }
-        if (c.bFadeSkip) {
-            c.nFadeElapsed = c.nFadeTime;
-            c.bFadeSkip = 0;
-        }
-        if (c.nFadeMode == 1) {
+        playersteps::SkipFade(c.bFadeSkip, c.nFadeElapsed, c.nFadeTime);
+        if (c.nFadeMode == 1 || c.nFadeMode == 2) {
             fading = true;
-            c.nVolume = c.nFadeTime ? int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 255;
-            if (c.nFadeElapsed >= c.nFadeTime) c.nFadeMode = 0;
-            else c.nFadeElapsed = std::min(c.nFadeElapsed + ms, c.nFadeTime);
-        } else if (c.nFadeMode == 2) {
-            fading = true;
-            c.nVolume = c.nFadeTime ? 255 - int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 0;
-            if (c.nFadeElapsed >= c.nFadeTime) {
-                Stop(i + 1, 0);
-                c.nFadeMode = 0;
-            } else {
-                c.nFadeElapsed = std::min(c.nFadeElapsed + ms, c.nFadeTime);
-            }
+            if (c.nFadeMode == 1) c.nVolume = c.nFadeTime ? int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 255;
+            else c.nVolume = c.nFadeTime ? 255 - int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 0;
+            if (playersteps::AdvanceFade(c.nFadeMode, c.nFadeElapsed, c.nFadeTime, ms)) Stop(i + 1, 0);
         }
     }
     if (fading) UpdateVolume();
@@ -334,13 +309,7 @@ void CSEBuffer::Move(uint32_t ms)
 void CSEBuffer::SetPause(bool pause)
 {
     TRACE("CSEBuffer::SetPause");
-    if (pause) {
-        if (++mnPauseCount > 1) return;
-    } else {
-        if (--mnPauseCount > 0) return;
-    }
-    if ((mbPause != 0) == pause) return;
-    mbPause = pause ? 1 : 0;
+    if (!playersteps::CountPause(mnPauseCount, mbPause, pause)) return;
     if (pause) {
         for (auto& c : mChannel) {
             if (!c.pBuffer) continue;

@@ -1,26 +1,22 @@
 #pragma once
 // The voice player: one Ogg Vorbis file at a time, held whole in memory and
 // streamed through a four-second buffer whose one-second quarters a feeder
-// thread refills. Voices play once; the buffer stops at the end of the quarter
-// that holds the end of the data.
+// thread refills (CStreamBuffer). Voices play once; the buffer stops at the end
+// of the quarter after the one that holds the end of the data. A decoding error
+// silences the rest of its fill and lets the next fill go on.
 //
 // Threads: public calls on the main thread; the feeder thread decodes. Every
 // fill holds the decoder lock (mDecodeLock), and so do the closing of the decoder
 // and the freeing of the file, so neither happens during a fill.
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
 
-#include "media/CBGMBuffer.h"
-#include "platform/Event.h"
-#include "platform/SoundBuffer.h"
+#include "media/CStreamBuffer.h"
 
 class CDSound;
 class CFileJoin;
 
-class CVoiceBuffer {
+class CVoiceBuffer : public CStreamBuffer {
 public:
     static constexpr uint32_t kBufferMs = 4000;
     // Fills in a row that fail before the voice counts as ended.
@@ -42,29 +38,8 @@ public:
     int32_t GetPureVol() const;
     void StreamClose();
 
-    // As CBGMBuffer::WaitStreamIdle.
-    bool WaitStreamIdle(uint32_t timeoutMs);
-
-    CDSound* mpDSound = nullptr;
-    CFileJoin* mpFileJoin = nullptr;
-    std::unique_ptr<platform::SoundBuffer> mpBuffer;
-    CBGMSource mSource;
-    std::atomic<uint8_t> mbQuit{0};
-    uint32_t mnQuarter = 0;
-    std::thread mThread;
-    platform::Event mEvents[4];
-    platform::Event mIdle;
-    uint8_t mbMute = 0;
-    int32_t mnVolume = 0;
-    std::atomic<uint8_t> mbPlay{0};  // a voice plays (the scenario and the message window read it)
-    std::atomic<uint8_t> mbLoop{0};
-    std::atomic<uint8_t> mbEnd{0};
-    uint8_t mbPause = 0;
-    uint32_t mnSaveStatus = 0;
-    int32_t mnPauseCount = 0;
-    int32_t mnFadeMode = 0;
-    uint32_t mnFadeTime = 0;
-    uint32_t mnFadeElapsed = 0;
+    // The streaming state (mpBuffer, mbPlay read by the scenario and the message
+    // window, mnFadeMode, ...) is CStreamBuffer's.
     std::atomic<int32_t> mnStopCount{0};
     int32_t mnFailedFills = 0;  // guarded by mDecodeLock
 
@@ -73,6 +48,4 @@ private:
     bool OggDecode(uint8_t* destination, uint32_t bytes);  // caller holds mDecodeLock
     void FillRange(uint32_t offset, uint32_t bytes, bool zeroFirst);
     void StopNow();
-
-    std::mutex mDecodeLock;
 };
