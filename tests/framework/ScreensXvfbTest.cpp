@@ -242,7 +242,7 @@ public:
     {
         if (held) return;
         CMainWindow::MoveFlow();
-        CDIBOverlap* o = mpRootFlow ? static_cast<CRootFlow*>(mpRootFlow)->GetOverlap() : nullptr;
+        CDIBOverlap* o = mpRootFlow ? mpRootFlow->GetOverlap() : nullptr;
         if (holdFade && o && o->mbActive && o->mnMaxTime == kFadeMs && o->mnTime >= kHoldAtMs) {
             held = true;
             heldTime = o->mnTime;
