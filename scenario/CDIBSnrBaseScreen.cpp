@@ -361,6 +361,7 @@ void CDIBSnrBaseScreen::MoveCmdUnknow()
 
 bool CDIBSnrBaseScreen::IsSoundSkip() const
 {
+    TRACE("CDIBSnrBaseScreen::IsSoundSkip");
     CInput* input = Input();
     if (input && input->CheckKeyTbl(kSoundSkipTbl)) return true;
     if (mbSkip) return true;
@@ -370,6 +371,7 @@ bool CDIBSnrBaseScreen::IsSoundSkip() const
 
 bool CDIBSnrBaseScreen::IsPageSkip() const
 {
+    TRACE("CDIBSnrBaseScreen::IsPageSkip");
     CInput* input = Input();
     if (input && input->CheckKeyTbl(kPageSkipTbl)) return true;
     if (mbSkip) return true;

@@ -384,3 +384,29 @@ TEST(CmdImageTest, LayerImageThatCannotBeReadClearsTheOldPicture)
     EXPECT_EQ(rig.mCache->GetReferences(Back(rig, 0).pImage), 1);
     EXPECT_EQ(Pages(rig)->GetBackImage()->GetBits()[0], 0xFFFF0000u);
 }
+
+// ACTFREE lets the front page's layers go of the animation; the back page's
+// layers keep their reference, other animations are untouched, and freeing an
+// animation that is not set up changes nothing.
+TEST(CmdImageTest, ActFreeClearsOnlyTheFrontPageReferences)
+{
+    InterpRig rig("cmd_actfree");
+    ASSERT_TRUE(rig.Start("ACTMAKE 3, 0, 1000, 0, 0\nACTMAKE 0, 0, 1000, 0, 0\nACTFREE 3\nACTFREE 3\nMOV 0, 1\nEND\n"));
+    CDIBSnrVVram* vv = Pages(rig);
+    vv->GetFrontLayer(2)->SetAction(4);
+    vv->GetFrontLayer(5)->SetAction(1);
+    vv->GetBackLayer(2)->SetAction(4);
+    rig.Frame();
+    EXPECT_FALSE(vv->GetAction(4)->IsSetup());
+    EXPECT_TRUE(vv->GetAction(1)->IsSetup());
+    EXPECT_EQ(vv->GetFrontLayer(2)->GetProp().nAction, 0);
+    EXPECT_EQ(vv->GetFrontLayer(5)->GetProp().nAction, 1);
+    EXPECT_EQ(Back(rig, 2).nAction, 4);
+    vv->GetFrontLayer(7)->SetAction(4);
+    rig.Frame();  // the second ACTFREE: animation 3 is no longer set up
+    EXPECT_EQ(vv->GetFrontLayer(7)->GetProp().nAction, 4);
+    EXPECT_EQ(rig.Var(0), 0);
+    rig.Frame();
+    EXPECT_EQ(rig.Var(0), 1);
+    EXPECT_TRUE(rig.Boxes().empty());
+}
