@@ -401,7 +401,7 @@ void CDIBSnrBaseScreen::MoveCmdSEREAD()
         if (se) se->Free(s->mnSEHandle[slot]);
         s->mnSEHandle[slot] = 0;
     }
-    if (se) handle = se->Read(name.c_str());
+    if (se && s) handle = se->Read(name.c_str());
     if (s) s->mnSEHandle[slot] = handle;
     if (handle == 0) ErrorRead("SEREAD", name.c_str(), false);
     StepOver(false);
