@@ -11,7 +11,7 @@ constexpr float kTwoPi = 6.2831855f;
 inline int32_t TruncF(float v)
 {
     if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v >= 2147483648.0f) return INT32_MAX;
     if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
