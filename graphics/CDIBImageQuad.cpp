@@ -316,6 +316,17 @@ KEVA_AVX2 inline __m256i Pick16(const uint32_t* p, __m256i idx, __m256i upper) {
     const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), idx);
     return _mm256_blendv_epi8(lo, hi, upper);
 }
+// Pixels 0, 2, ... 14 (odd: 1, 3, ... 15) of the 16 starting at p: the places of
+// a group stepping exactly two pixels (half size), and their right neighbours.
+KEVA_AVX2 inline void Halve16(const uint32_t* p, __m256i& even, __m256i& odd) {
+    const __m256 a = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    const __m256 b = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+    // Per lane a0 a2 b0 b2 | a4 a6 b4 b6, then the middle quarters swapped.
+    even = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+    odd = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                   _MM_SHUFFLE(3, 1, 2, 0));
+}
 KEVA_AVX2 inline __m256i Pick8(const uint32_t* p, __m256i idx) {
     return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), idx);
 }
@@ -343,6 +354,7 @@ KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, 
     // instead of eight separate loads. One pixel or less: 8 pixels suffice.
     const bool near = du <= 0x20000u;
     const bool narrow = du <= 0x10000u;
+    const bool halve = du == 0x20000u;
     const int64_t reach = (Anti ? sw + 1 : 0) + (narrow ? 8 : 16);
     for (; x + 8 <= last + 1; x += 8) {
         const uint32_t u7 = u + 7 * du, v7 = v + 7 * dv;
@@ -352,7 +364,17 @@ KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, 
         if (near && (v >> 16) == (v7 >> 16) && base + reach <= total) {
             const __m256i idx = _mm256_sub_epi32(_mm256_srli_epi32(U, 16), _mm256_set1_epi32(static_cast<int32_t>(u >> 16)));
             const uint32_t* p = bits + base;
-            if (narrow) {
+            if (halve) {
+                __m256i a, b;
+                Halve16(p, a, b);
+                if (Anti) {
+                    __m256i c, e;
+                    Halve16(p + sw, c, e);
+                    s = BilinearMix8(a, b, c, e, U, V);
+                } else {
+                    s = a;
+                }
+            } else if (narrow) {
                 if (Anti) {
                     s = BilinearMix8(Pick8(p, idx), Pick8(p + 1, idx), Pick8(p + sw, idx), Pick8(p + sw + 1, idx), U, V);
                 } else {

@@ -3,6 +3,7 @@
 // spans give (those are held against the reference rasteriser elsewhere).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -55,13 +56,15 @@ TEST(QuadScaledSpans, EightPixelSpansMatchFourPixelSpans) {
         const int u1 = u0 + 1 + static_cast<int>(rng() % (36 - u0)), v1 = v0 + 1 + static_cast<int>(rng() % (28 - v0));
         const bool toEnd = trial % 4 == 1;
         const int su1 = toEnd ? 36 : u1, sv1 = toEnd ? 28 : v1;
-        const int tw = static_cast<int>((su1 - u0 + 1) * (0.4 + (rng() % 27) / 10.0));
-        const int th = static_cast<int>((sv1 - v0 + 1) * (0.4 + (rng() % 27) / 10.0));
+        // (exactly half now and then: the places then step two whole pixels)
+        const double scale = trial % 6 == 5 ? 0.5 : 0.4 + (rng() % 27) / 10.0;
+        const int tw = std::max(1, static_cast<int>((su1 - u0 + 1) * scale));
+        const int th = std::max(1, static_cast<int>((sv1 - v0 + 1) * scale));
         const int shear = trial % 5 == 2 ? static_cast<int>(rng() % 9) - 4 : 0;
         const bool mirror = trial % 7 == 3;
         const int x0 = static_cast<int>(rng() % 20) - 10, y0 = static_cast<int>(rng() % 10) - 5;
-        DIBVERTEX q = mirror ? Quad(x0, y0, x0 + tw, y0 + th, shear, su1, v0, u0, sv1, colors[trial % 3])
-                             : Quad(x0, y0, x0 + tw, y0 + th, shear, u0, v0, su1, sv1, colors[trial % 3]);
+        DIBVERTEX q = mirror ? Quad(x0, y0, x0 + tw - 1, y0 + th - 1, shear, su1, v0, u0, sv1, colors[trial % 3])
+                             : Quad(x0, y0, x0 + tw - 1, y0 + th - 1, shear, u0, v0, su1, sv1, colors[trial % 3]);
         for (bool anti : {false, true}) {
             CDIBImage four, eight;
             ASSERT_TRUE(four.Create(120, 90));
