@@ -84,7 +84,9 @@ void CDIBCamera::MoveBy(bool skip, int32_t milliseconds)
         mbUpdate = 0;
         return;
     }
-    const uint32_t duration = uint32_t(mnMoveTime);
+    // A negative duration (from a script or a save) would compare as some 49 days
+    // unsigned and hold the script until a skip: it ends at once like 0.
+    const uint32_t duration = mnMoveTime < 0 ? 0u : uint32_t(mnMoveTime);
     uint32_t elapsed = uint32_t(mnMoveCount);
     if (skip) elapsed = duration;
     if (elapsed < duration) elapsed += uint32_t(milliseconds);

@@ -166,6 +166,18 @@ TEST(Camera, OneKeyWithDurationZeroJumpsAndEnds)
     EXPECT_EQ(c.mbUpdate, 0);  // no move running
 }
 
+TEST(Camera, NegativeDurationEndsAtOnceLikeZero)
+{
+    CDIBCamera c = RestCamera();
+    c.ResetMove();
+    c.AddMove(500.0f, 400.0f, 20.0f, 50.0f);
+    c.StartMove(-5);
+    c.MoveBy(false, 30);
+    EXPECT_EQ(c.mAt.x, 100.0f);
+    EXPECT_EQ(c.mAt.y, 100.0f);
+    EXPECT_EQ(c.mbMove, 0);
+}
+
 TEST(Camera, MoveRunsAlongTheKeysAndSkipEndsIt)
 {
     CDIBCamera c = RestCamera();
