@@ -88,7 +88,9 @@ void CInput::Poll()
 {
     TRACE("CInput::Poll");
     const uint32_t now = platform::NowMs();
-    if (!mbEnable || int32_t(now - mnEnableTime) < int32_t(kGuardMs)) {
+    // Unsigned: the guard holds across a clock wrap, and a poller enabled for
+    // more than 24.8 days keeps counting input.
+    if (!mbEnable || uint32_t(now - mnEnableTime) < kGuardMs) {
         Clear();
         return;
     }

@@ -35,15 +35,17 @@ void CMainWindow::OnIdle()
     // Timing: a frame when 30 ms have passed (at once while the full-screen
     // movie plays); a late frame receives its lateness, at most 30 ms more.
     const bool movie = IsMoviePlaying();
-    const int32_t elapsed = int32_t(platform::NowMs() - mnFrameStart);
-    if (elapsed >= kFrameMs) {
-        mnLossTime = elapsed - kFrameMs;
+    // Unsigned: the clock only goes forward, so a span past 2^31 ms is a very
+    // long stall (one 60 ms frame), not a frame start in the future to wait for.
+    const uint32_t elapsed = platform::NowMs() - mnFrameStart;
+    if (elapsed >= uint32_t(kFrameMs)) {
+        mnLossTime = int32_t(std::min<uint32_t>(elapsed - kFrameMs, kMaxLossMs));
     } else if (movie) {
         mnLossTime = 0;
     } else {
         // Not yet: block on the message queue for the rest of the period instead
         // of letting the loop spin; any message ends the wait.
-        FrameWait(uint32_t(kFrameMs - elapsed));
+        FrameWait(uint32_t(kFrameMs) - elapsed);
         return;
     }
     mnLossTime = std::min(mnLossTime, kMaxLossMs);

@@ -120,6 +120,8 @@ TEST_F(FrameTest, TimingTable)
     const Row rows[] = {
         {0, false, false, 0},   {29, false, false, 0}, {30, false, true, 30},  {45, false, true, 45},
         {60, false, true, 60},  {61, false, true, 60}, {200, false, true, 60}, {5000, false, true, 60},
+        // A stall past 2^31 ms is still one 60 ms frame, not a wait of weeks.
+        {0x80000000u, false, true, 60}, {0xFFFFFFF0u, false, true, 60},
         {0, true, true, 30},    {10, true, true, 30},  {45, true, true, 45},   {200, true, true, 60},
     };
     for (const Row& r : rows) {

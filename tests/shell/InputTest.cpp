@@ -156,6 +156,36 @@ TEST_F(InputTest, InputInsideTheGuardIsLostNotDelayed)
     EXPECT_EQ(mInput.mWheel.delta, 0);   // the wheel was dropped, not kept
 }
 
+// The guard counts the time since the enable time as an unsigned span, so it
+// holds across the clock's wrap and never closes again however long the
+// poller has been enabled.
+TEST_F(InputTest, GuardIsTheFirst500MsAfterEnableOnly)
+{
+    struct Row {
+        uint32_t enableAt;
+        uint32_t sinceEnable;
+        bool seen;
+    };
+    const Row rows[] = {
+        {5000, 499, false},         {5000, 500, true},          {0xFFFFFF00u, 499, false},
+        {0xFFFFFF00u, 500, true},   {5000, 0x80000000u, true},  {5000, 0xFFFFFF00u, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.enableAt) + " + " + std::to_string(r.sinceEnable));
+        mState.LiftAll();
+        mInput.Clear();
+        mInput.mbEnable = 1;
+        mInput.mnEnableTime = r.enableAt;
+        mClock.Set(r.enableAt + r.sinceEnable - 30);
+        mInput.Poll();
+        mState.Press(VK_SPACE);
+        mClock.Set(r.enableAt + r.sinceEnable);
+        mInput.Poll();
+        EXPECT_EQ(Check(VK_SPACE, 1), r.seen);
+        EXPECT_EQ(Check(VK_SPACE, 2), r.seen);
+    }
+}
+
 TEST_F(InputTest, DisabledPollerClearsEveryPoll)
 {
     mState.Press(VK_SPACE);
