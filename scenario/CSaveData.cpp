@@ -30,10 +30,12 @@ std::string_view CutName(const char* name)
     return dot == std::string_view::npos ? s : s.substr(0, dot);
 }
 
+// Only single-byte letters fold: a trail byte in 'A'-'Z' must not make two
+// different double-byte names one.
 bool SameName(const char* field, std::string_view name)
 {
     std::string_view f(field, FixedLength(field, kSaveNameSize));
-    return f.size() == name.size() && sjis::CompareNoCase(f, name) == 0;
+    return f.size() == name.size() && sjis::CompareNameNoCase(f, name) == 0;
 }
 
 CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }

@@ -93,6 +93,38 @@ TEST(SaveData, ReadTextEntriesByNameBeforeTheFirstDot)
     EXPECT_EQ(s->SearchKidokuBuff(longName.c_str()), l);
 }
 
+// "ア" (0x83 0x41) and "ヂ" (0x83 0x61) differ only by a trail byte in 'A'-'Z':
+// they are different names for the read-text table and the seen flags alike.
+TEST(SaveData, DoubleByteNamesDoNotFoldTheirTrailBytes)
+{
+    const char a[] = "\x83\x41.MSD", di[] = "\x83\x61";
+    auto s = NewState();
+    KidokuEntry* ea = s->SearchKidokuBuff(a);
+    ASSERT_NE(ea, nullptr);
+    s->SetupKidoku(ea, 0);
+    EXPECT_NE(s->SearchKidokuBuff(di), ea);
+    EXPECT_EQ(s->SearchKidokuBuff("\x83\x41"), ea);
+    // Single-byte letters beside them still fold.
+    KidokuEntry* mixed = s->SearchKidokuBuff("x\x83\x41Y");
+    s->SetupKidoku(mixed, 0);
+    EXPECT_EQ(s->SearchKidokuBuff("X\x83\x41y.MSD"), mixed);
+
+    std::memset(CSaveData::sCGList, 0, sizeof(CSaveData::sCGList));
+    std::memset(CSaveData::sSceneList, 0, sizeof(CSaveData::sSceneList));
+    std::strcpy(CSaveData::sCGList[1][0][0], "\x83\x41");
+    std::strcpy(CSaveData::sCGList[1][0][1], "\x83\x61");
+    std::strcpy(CSaveData::sSceneList[3][0], "\x83\x41");
+    std::strcpy(CSaveData::sSceneList[3][1], "\x83\x61");
+    s->SetCGFlag("\x83\x61.MGD");
+    EXPECT_EQ(s->mCGFlag[1][0][0], 0);
+    EXPECT_EQ(s->mCGFlag[1][0][1], 1);
+    s->SetSceneFlag(di);
+    EXPECT_EQ(s->mSceneFlag[3][0], 0);
+    EXPECT_EQ(s->mSceneFlag[3][1], 1);
+    std::memset(CSaveData::sCGList, 0, sizeof(CSaveData::sCGList));
+    std::memset(CSaveData::sSceneList, 0, sizeof(CSaveData::sSceneList));
+}
+
 TEST(SaveData, FullReadTextTableAnswersNotRead)
 {
     auto s = NewState();
