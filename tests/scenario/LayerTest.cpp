@@ -292,6 +292,31 @@ TEST_F(LayerTest, AnimationThatIsNotSetUpOrOutsideTheTableDrawsNothing)
     }
 }
 
+TEST_F(LayerTest, ReleasedAnimationDrawsNothingWhileTheLayerNamesIt)
+{
+    SnrActionParam param{};
+    param.nType = SNRACT_2DROT;
+    param.rot.nPeriod = 1000;
+    ASSERT_TRUE(actions[2]->Setup(&param));
+    actions[2]->Play();
+    CDIBSnrLayer layer(actions);
+    layer.Initialize();
+    layer.SetImage("CHR");
+    layer.SetAction(3);
+    // Set up, the animation draws the layer...
+    layer.Draw(&target, nullptr);
+    EXPECT_FALSE(ImagesEqual(expected, target));
+    // ...released, the layer that still names it draws nothing and stays clean.
+    actions[2]->MoveBy(false, 30);
+    actions[2]->Release();
+    target.FillFull(0xFF102030);
+    layer.Move();
+    EXPECT_FALSE(layer.IsDirty());
+    layer.Draw(&target, nullptr);
+    EXPECT_TRUE(ImagesEqual(expected, target));
+    EXPECT_EQ(layer.GetProp().nAction, 3);
+}
+
 // An animation that records the request it is handed.
 class RecordingAction : public CDIBSnrAction {
 public:
