@@ -12,6 +12,7 @@
 #include "platform/InputState.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
+#include "scenario/CSaveData.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
@@ -257,10 +258,13 @@ TEST_F(FrameTest, PausedDoesNothingButTimingAndWait)
 TEST_F(FrameTest, AltEnterFrameOnlyPresentsAndSwitches)
 {
     w.mbAltAndEnter = 1;
+    w.mpSaveData = new CSaveData();  // owned by the window
+    w.mpSaveData->mConfig.nScreenMode = 0;
     mKeys.Press(VK_LMENU);
     mKeys.Press(VK_RETURN);
     IdleAfter(30);
     EXPECT_EQ(w.mbFullScreen, 1);
+    EXPECT_EQ(w.mpSaveData->mConfig.nScreenMode, 1);  // the new mode is the setting
     EXPECT_EQ(w.log, (std::vector<std::string>{"wait 30"}));  // nothing moved or drawn
     ASSERT_EQ(mScreen->Calls().size(), 1u);
     EXPECT_EQ(mScreen->Screen()[0], 0u);  // the old picture, all of it
@@ -278,6 +282,7 @@ TEST_F(FrameTest, AltEnterFrameOnlyPresentsAndSwitches)
     mKeys.Press(VK_RETURN);
     IdleAfter(30);
     EXPECT_EQ(w.mbFullScreen, 0);
+    EXPECT_EQ(w.mpSaveData->mConfig.nScreenMode, 0);
 }
 
 TEST_F(FrameTest, AltEnterDoesNothingWhenTheSettingIsOff)
