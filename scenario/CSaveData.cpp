@@ -88,6 +88,7 @@ void CSaveData::Release()
 
 void CSaveData::FreeKidoku()
 {
+    TRACE("CSaveData::FreeKidoku");
     for (auto& e : mKidoku) {
         delete[] e.bits;
         e.bits = nullptr;

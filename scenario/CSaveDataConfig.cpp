@@ -26,6 +26,7 @@ std::string SaveFolderHost() { return platform::EnginePathToHost(GetInstallPath(
 //   20 i32 music volume 24 i32 effect volume                    28 i32 voice volume
 void ConfigRecord::Write(ByteWriter& out) const
 {
+    TRACE("ConfigRecord::Write");
     out.I32(nScreenMode);
     out.I32(nSkipMode);
     out.I32(nMesSpeed);
@@ -41,6 +42,7 @@ void ConfigRecord::Write(ByteWriter& out) const
 
 void ConfigRecord::Read(ByteReader& in)
 {
+    TRACE("ConfigRecord::Read");
     nScreenMode = in.I32();
     nSkipMode = in.I32();
     nMesSpeed = in.I32();

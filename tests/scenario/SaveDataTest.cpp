@@ -75,6 +75,26 @@ TEST(SaveData, ReadTextFlagBitsAndGrowth)
     EXPECT_FALSE(s->CheckKidokuFlag(-1));  // no bit for a negative number
 }
 
+TEST(SaveData, NewAndGrownFlagBytesReadZero)
+{
+    auto s = NewState();
+    KidokuEntry* e = s->SearchKidokuBuff("ZERO");
+    ASSERT_TRUE(s->SetupKidoku(e, 0));
+    ASSERT_EQ(e->size, 1024);
+    for (int i = 0; i < e->size; ++i) ASSERT_EQ(e->bits[i], 0) << i;
+    e->bits[1023] = 0x80;
+    ASSERT_TRUE(s->SetupKidoku(e, 8192));  // need 1025: 3072 bytes, the old ones kept
+    ASSERT_EQ(e->size, 3072);
+    EXPECT_EQ(e->bits[1023], 0x80);
+    for (int i = 1024; i < e->size; ++i) ASSERT_EQ(e->bits[i], 0) << i;
+    ASSERT_TRUE(s->SetupKidoku(e, 3072 * 8));  // need 3073
+    EXPECT_EQ(e->size, 5120);
+    // A need that is itself a multiple of 1024 (2048) gets one block more.
+    KidokuEntry* f = s->SearchKidokuBuff("EXACT");
+    ASSERT_TRUE(s->SetupKidoku(f, 2048 * 8 - 1));
+    EXPECT_EQ(f->size, 3072);
+}
+
 TEST(SaveData, ReadTextEntriesByNameBeforeTheFirstDot)
 {
     auto s = NewState();
@@ -303,6 +323,26 @@ TEST(SaveData, ThumbnailCopyAndFill)
     s->SetSaveSumValue(kSaveSumCopy, -1);
     ASSERT_TRUE(s->CreateSaveSum(clear.get()));
     EXPECT_EQ(s->mpSaveSum->GetRow(60)[80], 0xFF000000u);
+}
+
+// The copy kind's argument is the modulation colour of the stretched picture.
+TEST(SaveData, ThumbnailCopyIsTintedByItsArgument)
+{
+    auto s = NewState();
+    auto pic = BlockPicture();
+    SetPixelPath(PixelPath::Exact);
+    const uint32_t tint = 0x80FF4020u;
+    s->SetSaveSumValue(kSaveSumCopy, int32_t(tint));
+    ASSERT_TRUE(s->CreateSaveSum(pic.get()));
+    for (int y = 0; y < kSaveSumHeight; ++y)
+        for (int x = 0; x < kSaveSumWidth; ++x) {
+            uint32_t want = 0, colour = BlockColour(x, y);
+            CDIBImage::BlendPixel(&want, &colour, tint);
+            want |= 0xFF000000u;
+            ASSERT_EQ(s->mpSaveSum->GetRow(y)[x], want) << x << "," << y;
+        }
+    EXPECT_NE(s->mpSaveSum->GetRow(60)[80], BlockColour(80, 60));
+    SetPixelPath(PixelPath::Auto);
 }
 
 TEST(SaveData, ThumbnailMosaicAndBlurWithASeededGenerator)
