@@ -129,6 +129,7 @@ bool CSnrBuffer::ReadMemory(const char* name, const uint8_t* data, size_t size)
     TRACE("CSnrBuffer::ReadMemory");
     if (!name || std::strlen(name) >= kSnrNameSize) {
         Release();
+        mnReadError = kSnrNoFile;
         return false;
     }
     const std::string fileName(name);  // the name may be our own field

@@ -435,6 +435,10 @@ TEST(SnrBuffer, OverlongNameIsRefused)
     reader.Initialize();
     EXPECT_FALSE(reader.ReadMemory(std::string(64, 'n').c_str(), r.bytes.data(), r.bytes.size()));
     EXPECT_TRUE(reader.ReadMemory(std::string(63, 'n').c_str(), r.bytes.data(), r.bytes.size()));
+    // A refused name is a failed read, not the success before it.
+    EXPECT_FALSE(reader.ReadMemory(std::string(64, 'n').c_str(), r.bytes.data(), r.bytes.size()));
+    EXPECT_NE(reader.GetReadError(), CSnrBuffer::kSnrReadOk);
+    EXPECT_FALSE(reader.HasFile());
 }
 
 TEST(SnrBuffer, SaveRecordLayout)
