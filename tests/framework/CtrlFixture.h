@@ -4,6 +4,7 @@
 // to the real input poller one frame at a time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -65,7 +66,7 @@ protected:
         parts->SetUniqueName();
         ASSERT_TRUE(cache.Add(parts));
         cache.Free(parts);
-        std::strncpy(partsName, parts->GetKey(), sizeof(partsName) - 1);
+        std::snprintf(partsName, sizeof(partsName), "%s", parts->GetKey());  // the key fits whole
         SetUpInput();
         screen = std::make_unique<CDIBBaseScreen>(nullptr);
         ASSERT_TRUE(screen->Initialize());
@@ -204,7 +205,7 @@ protected:
     CMainWindow window;
     CSpriteCache cache;
     std::unique_ptr<CDIBBaseScreen> screen;
-    char partsName[32] = {};
+    char partsName[CDIBSprite::kKeyBytes] = {};
 };
 
 }  // namespace keva_test
