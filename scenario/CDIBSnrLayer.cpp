@@ -233,10 +233,13 @@ void CDIBSnrLayer::Draw(CDIBImage* target, CDIBCamera* camera)
 void CDIBSnrLayer::Save(ByteWriter& out) const
 {
     TRACE("CDIBSnrLayer::Save");
-    const char* name = GetImageName();
+    // Decide the movie bytes from the name as stored (cut to its field), the
+    // same text Load will see.
+    std::string name = GetImageName();
+    if (name.size() > size_t(kSnrLayerNameBytes - 1)) name.resize(size_t(kSnrLayerNameBytes - 1));
     out.U8(mProp.bDirty);
     out.FixedString(name, kSnrLayerNameBytes);
-    if (CSpriteCache::IsMovieName(name)) {
+    if (CSpriteCache::IsMovieName(name.c_str())) {
         const bool movie = IsMovieSprite(mProp.pImage) && gMovieOps;
         out.F32(movie && gMovieOps->GetRate ? gMovieOps->GetRate(mProp.pImage) : 0.0f);
         out.U8(movie && gMovieOps->IsPaused && gMovieOps->IsPaused(mProp.pImage) ? 1 : 0);
