@@ -332,11 +332,13 @@ void CRootFlow::Draw(CDIBImage* target)
         mpOverlap->Draw(target);
         return;
     }
-    if (!mpCurrent || mbChange) return;
+    if (!mpCurrent || mpNext) return;
     if (mbBGMChange) {
         target->FillFull(0);
         return;
     }
+    // A closing change whose effect did not start: keep the last frame.
+    if (mbChange) return;
     mpCurrent->Draw(target);
 }
 

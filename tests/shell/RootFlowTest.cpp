@@ -300,6 +300,22 @@ TEST_F(RootFlowTest, ANullNextScreenClosesWithoutTheQuestion)
     EXPECT_TRUE(RectIs(target, 0, 0, 800, 600, 0x12345678));  // nothing drawn
 }
 
+TEST_F(RootFlowTest, AClosingChangeWaitingForItsMusicShowsBlack)
+{
+    Start("A", 0xFF0000FF);
+    OVPARAM none = Effect(0, 0);
+    BGMCHANGE bgm = {};
+    bgm.nDelay = 90;
+    flow.ChangeScreen(&none, nullptr, &bgm, nullptr, false);
+    target.FillFull(0x12345678);
+    Frame();  // no transition runs; the music delay holds the change
+    EXPECT_TRUE(RectIs(target, 0, 0, 800, 600, 0x00000000));
+    EXPECT_EQ(window.mbForceClose, 0);
+    for (int i = 0; i < 6 && !window.mbForceClose; ++i) Frame();
+    EXPECT_EQ(window.mbForceClose, 1);
+    EXPECT_TRUE(Logged("A delete"));
+}
+
 TEST_F(RootFlowTest, NoneEffectShowsTheFinalPictureFirstAndSwapsNext)
 {
     TestScreen* a = Start("A", 0xFF0000FF);
