@@ -1,6 +1,7 @@
 // Screen and window base: control list, focus requests, run register, timers.
 #include "framework/CBaseGame.h"
 
+#include <algorithm>
 #include <new>
 
 #include "framework/CDIBBaseCtrl.h"
@@ -194,10 +195,10 @@ SprtMotion* CBaseGame::MoveSprtMotion(SprtMotion* motion)
     TRACE("CBaseGame::MoveSprtMotion");
     motion->bMove = 0;
     if (motion->nCount >= motion->nTime) return motion;
-    if (motion->bLoop || !motion->bSkip)
-        motion->nCount += gpMainWindow ? gpMainWindow->mnFrameTime : 0;
-    else
-        motion->nCount = motion->nTime;
+    // Summed wide: a long timer near the top of the range must not wrap.
+    int64_t count = motion->nTime;
+    if (motion->bLoop || !motion->bSkip) count = int64_t(motion->nCount) + (gpMainWindow ? gpMainWindow->mnFrameTime : 0);
+    motion->nCount = static_cast<int32_t>(std::min<int64_t>(count, motion->nTime));
     if (motion->nCount >= motion->nTime) {
         motion->nCount = motion->nTime;
         if (motion->bLoop) motion->nCount = 0;

@@ -68,7 +68,7 @@ void CDIBBaseWnd::MoveOpenClose()
     if (!mbAnime) return;
     if (mnAnimeCount < mnAnimeTime) {
         int32_t ms = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
-        mnAnimeCount = std::min(mnAnimeCount + ms, mnAnimeTime);
+        mnAnimeCount = static_cast<int32_t>(std::min<int64_t>(int64_t(mnAnimeCount) + ms, mnAnimeTime));
         return;
     }
     if (mbOpen) SetAllCtrlInput(true);

@@ -279,7 +279,7 @@ void CRootFlow::MoveBGM(bool& proceed)
     switch (mnBGMState) {
     case 0:
         if (mnBGMCount < mBGMChange.nDelay)
-            mnBGMCount = std::min(mnBGMCount + FrameTime(), mBGMChange.nDelay);
+            mnBGMCount = static_cast<int32_t>(std::min<int64_t>(int64_t(mnBGMCount) + FrameTime(), mBGMChange.nDelay));
         else
             mnBGMState = 10;
         break;

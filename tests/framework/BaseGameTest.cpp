@@ -2,7 +2,9 @@
 // window's timed open and close, and the screen's changed-region redraw.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "framework/CBaseGame.h"
 #include "framework/CDIBBaseScreen.h"
@@ -51,6 +53,34 @@ TEST(SprtMotionTest, OneShotTimerStopsAtItsDurationAndSkipJumpsThere)
     game.MoveSprtMotion(&m);
     EXPECT_EQ(m.nCount, 1000);
     EXPECT_EQ(m.bMove, 1);
+    gpMainWindow = nullptr;
+}
+
+TEST(SprtMotionTest, TimersNearTheTopOfTheRangeStopAtTheirDuration)
+{
+    // A frame time big enough that a plain int sum would wrap.
+    CMainWindow window;
+    gpMainWindow = &window;
+    window.mnFrameTime = 0x40000000;
+    CBaseGame game(nullptr);
+    SprtMotion m = {};
+    game.SetSprtMotion(&m, 0, INT32_MAX, false);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 3; ++i) seen.push_back(game.MoveSprtMotion(&m)->nCount);
+    EXPECT_EQ(seen, (std::vector<int32_t>{0x40000000, INT32_MAX, INT32_MAX}));
+    game.SetSprtMotion(&m, 0, INT32_MAX, true);
+    game.MoveSprtMotion(&m);
+    EXPECT_EQ(game.MoveSprtMotion(&m)->nCount, 0);
+
+    CDIBBaseWnd wnd(nullptr);
+    ASSERT_TRUE(wnd.Initialize());
+    wnd.mnAnimeTime = INT32_MAX;
+    wnd.Open(true);
+    wnd.Move();
+    wnd.Move();
+    EXPECT_EQ(wnd.mnAnimeCount, INT32_MAX);
+    wnd.Move();
+    EXPECT_FALSE(wnd.IsAnimating());
     gpMainWindow = nullptr;
 }
 

@@ -2,6 +2,7 @@
 // music change, the skip, and when dropped screens are deleted.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -554,6 +555,18 @@ TEST_F(RootFlowMusicTest, StopFirstHoldsTheSecondTransitionUntilTheMusicStops)
     });
     EXPECT_GT(started, 6);  // the second transition waited for the stop
     EXPECT_EQ(flow.calls, (std::vector<std::string>{"cache NEW", "stop 300", "read NEW", "play 0 loop"}));
+}
+
+TEST_F(RootFlowMusicTest, ALongDelayCountsUpWithoutWrapping)
+{
+    window.mnFrameTime = 0x40000000;
+    auto* a = new TestScreen("A", 0xFF0000FF);
+    OVPARAM blt = Effect(OV_BLT, 1);
+    BGMCHANGE bgm = {};
+    bgm.nDelay = INT32_MAX;
+    flow.ChangeScreen(&blt, nullptr, &bgm, a, false);
+    // 2^30, INT32_MAX, then the stop, play and done steps.
+    EXPECT_EQ(FramesUntilCurrent(a), 6);
 }
 
 TEST_F(RootFlowMusicTest, NoneEffectSkipsTheDelayAndFinishesFades)
