@@ -155,6 +155,11 @@ void CRootFlow::ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const
         Drop(next);
         return;
     }
+    if (next && Owns(next)) {
+        // A screen the flow already holds would end up both deleted and current.
+        TRACE("CRootFlow::ChangeScreen screen already held");
+        return;
+    }
     if (!keep) {
         while (mnStackCount > 0) {
             --mnStackCount;

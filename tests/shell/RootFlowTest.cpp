@@ -238,6 +238,32 @@ TEST_F(RootFlowTest, ReturnTwoLevelsDeletesTheScreenBetween)
     EXPECT_EQ(gLog, (std::vector<std::string>{"C delete", "B delete", "A 2nd", "A reset"}));
 }
 
+TEST_F(RootFlowTest, AChangeToAScreenTheFlowAlreadyHoldsIsIgnored)
+{
+    TestScreen* x = Start("X", 0xFF0000FF);
+    OVPARAM blt = Effect(OV_BLT, 1);
+    auto* a = new TestScreen("A", 0xFF00FF00);
+    flow.ChangeScreen(&blt, nullptr, nullptr, a, true);
+    Frame();
+    Frame();
+    gLog.clear();
+    struct Case {
+        CDIBBaseScreen* next;
+        bool keep;
+    };
+    for (Case c : {Case{a, false}, Case{a, true}, Case{x, false}, Case{x, true}}) {
+        flow.ChangeScreen(&blt, nullptr, nullptr, c.next, c.keep);
+        EXPECT_FALSE(flow.IsChanging());
+        Frame();
+        Frame();
+        EXPECT_EQ(flow.GetCurrentScreen(), a);
+        EXPECT_EQ(flow.GetStackDepth(), 1);
+        EXPECT_EQ(flow.GetStackScreen(0), x);
+    }
+    EXPECT_FALSE(Logged("A delete"));
+    EXPECT_FALSE(Logged("X delete"));
+}
+
 TEST_F(RootFlowTest, ReturnWithAnEmptyStackDoesNothing)
 {
     TestScreen* a = Start("A", 0xFF0000FF);
