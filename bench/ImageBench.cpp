@@ -265,7 +265,8 @@ void EngineExact_BltBlend(benchmark::State& st) {
 
 // Each engine case is registered right before its pixman counterpart, so the two
 // run next to each other in time (a loaded machine shifts both alike), and each
-// repeats with the minimum reported ("_min"): tools read the ratio of minima.
+// repeats five times; bench/ImageRatios.py takes the ratio of the medians (the
+// minimum is reported too, "_min").
 const char* kContentName[] = {"opaque", "sprite", "random"};
 const char* kColourName[] = {"none", "half", "tinted"};
 const char* kStretchName[] = {"0.5x", "1.5x", "2x", "rot30"};

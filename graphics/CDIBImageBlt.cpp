@@ -224,9 +224,11 @@ void CDIBImage::Copy(CDIBImage* target, int32_t x, int32_t y, int32_t sx, int32_
         return;
     }
     if (IsMMXSupported()) {
-        if (j.w == sp && j.w == dp) {
-            // Whole rows of pictures of one width: one block.
-            FastMemCopy(d, s, static_cast<size_t>(j.w) * static_cast<size_t>(j.h) * 4);
+        // Whole rows of pictures of one width: one block, unless the block would
+        // stream where its rows would not.
+        const size_t block = static_cast<size_t>(j.w) * static_cast<size_t>(j.h) * 4;
+        if (j.w == sp && j.w == dp && block < kFastCopyStreamMin) {
+            FastMemCopy(d, s, block);
             return;
         }
         for (int32_t r = 0; r < j.h; ++r, s += sp, d += dp) FastMemCopy(d, s, static_cast<size_t>(j.w) * 4);

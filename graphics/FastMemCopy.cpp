@@ -17,7 +17,7 @@ void CopyBytes(unsigned char* d, const unsigned char* s, size_t n) {
 // Streaming stores pay only for blocks beyond what the caches hold: below this,
 // bypassing the cache makes the copy (and the blits that read the target next)
 // several times slower on current processors.
-constexpr size_t kStreamMin = 8u << 20;
+constexpr size_t kStreamMin = kFastCopyStreamMin;
 
 // 128-byte blocks of aligned 16-byte moves, cached below kStreamMin.
 void CopyCached(void* destination, const void* source, size_t n) {

@@ -8,6 +8,9 @@
 
 void FastMemCopy(void* destination, const void* source, size_t count);
 
+// Blocks from this size on take the streaming stores (on the Stream path).
+constexpr size_t kFastCopyStreamMin = 8u << 20;
+
 // The path FastMemCopy takes for given features (CCpuInfo bits), addresses and count.
 enum class FastCopyPath { Stream, Wide, Word };
 FastCopyPath FastMemCopyPath(uint32_t features, const void* destination, const void* source, size_t count);
