@@ -81,6 +81,64 @@ void BuildQuad(DIBVERTEX& quad, int32_t x, int32_t y, int32_t width, int32_t hei
     quad.color = colour;
 }
 
+bool State::AllocField()
+{
+    mpHeat = new (std::nothrow) int32_t[size_t(kWidth) * kHeight]();
+    mpPalette = new (std::nothrow) uint32_t[kPaletteSize];
+    if (!mpHeat || !mpPalette) return false;
+    FillPalette(mpPalette);
+    mnHeatBase = kHeatBase;
+    mnDrawX = 0;
+    mnDrawY = 0;
+    mnDrawW = kWidth;
+    mnDrawH = kHeight;
+    mnCropU = kCropU;
+    mnCropV = kCropV;
+    mnCropW = kCropW;
+    mnCropH = kCropH;
+    mDrawColor = 0xFFFFFFFFu;
+    mnTintR = mnTintG = mnTintB = 0;
+    return true;
+}
+
+void State::FreeField()
+{
+    delete[] mpHeat;
+    mpHeat = nullptr;
+    delete[] mpPalette;
+    mpPalette = nullptr;
+}
+
+void State::StoreMove(CDIBImage& image, bool moving, bool clear)
+{
+    mbMove = moving ? 1 : 0;
+    if (clear && mpHeat) {
+        std::memset(mpHeat, 0, sizeof(int32_t) * size_t(kWidth) * kHeight);
+        image.FillFull(0);
+    }
+}
+
+void State::StoreDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t tintR,
+                           int32_t tintG, int32_t tintB)
+{
+    mnDrawX = x;
+    mnDrawY = y;
+    mnDrawW = width;
+    mnDrawH = height;
+    mDrawColor = colour;
+    mnTintR = tintR;
+    mnTintG = tintG;
+    mnTintB = tintB;
+}
+
+int32_t State::TakeSteps(int32_t ms)
+{
+    mnLeftTime += ms;
+    const int32_t steps = mnLeftTime / kStep;
+    mnLeftTime %= kStep;
+    return steps;
+}
+
 }  // namespace fire
 
 CDIBFire::CDIBFire() { TRACE("CDIBFire::CDIBFire"); }
@@ -95,10 +153,7 @@ void CDIBFire::Release()
 {
     TRACE("CDIBFire::Release");
     CDIBImage::Release();
-    delete[] mpHeat;
-    mpHeat = nullptr;
-    delete[] mpPalette;
-    mpPalette = nullptr;
+    FreeField();
 }
 
 bool CDIBFire::Initialize()
@@ -106,49 +161,24 @@ bool CDIBFire::Initialize()
     TRACE("CDIBFire::Initialize");
     Release();
     if (!Create(fire::kWidth, fire::kHeight)) return false;
-    mpHeat = new (std::nothrow) int32_t[size_t(fire::kWidth) * fire::kHeight]();
-    mpPalette = new (std::nothrow) uint32_t[fire::kPaletteSize];
-    if (!mpHeat || !mpPalette) {
+    if (!AllocField()) {
         Release();
         return false;
     }
-    fire::FillPalette(mpPalette);
-    mnHeatBase = fire::kHeatBase;
-    mnDrawX = 0;
-    mnDrawY = 0;
-    mnDrawW = fire::kWidth;
-    mnDrawH = fire::kHeight;
-    mnCropU = fire::kCropU;
-    mnCropV = fire::kCropV;
-    mnCropW = fire::kCropW;
-    mnCropH = fire::kCropH;
-    mDrawColor = 0xFFFFFFFFu;
-    mnTintR = mnTintG = mnTintB = 0;
     return true;
 }
 
 void CDIBFire::SetMove(bool moving, bool clear)
 {
     TRACE("CDIBFire::SetMove");
-    mbMove = moving ? 1 : 0;
-    if (clear && mpHeat) {
-        std::memset(mpHeat, 0, sizeof(int32_t) * size_t(fire::kWidth) * fire::kHeight);
-        FillFull(0);
-    }
+    StoreMove(*this, moving, clear);
 }
 
 void CDIBFire::SetDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t tintR,
                             int32_t tintG, int32_t tintB)
 {
     TRACE("CDIBFire::SetDrawParam");
-    mnDrawX = x;
-    mnDrawY = y;
-    mnDrawW = width;
-    mnDrawH = height;
-    mDrawColor = colour;
-    mnTintR = tintR;
-    mnTintG = tintG;
-    mnTintB = tintB;
+    StoreDrawParam(x, y, width, height, colour, tintR, tintG, tintB);
 }
 
 void CDIBFire::Move(int32_t ms)
@@ -158,20 +188,8 @@ void CDIBFire::Move(int32_t ms)
         mnLeftTime = 0;
         return;
     }
-    mnLeftTime += ms;
-    const int32_t steps = mnLeftTime / fire::kStep;
-    mnLeftTime %= fire::kStep;
-    int32_t* bottom = mpHeat + (fire::kHeight - 1) * fire::kWidth;
-    for (int32_t s = 0; s < steps; ++s) {
-        for (int32_t k = 0; k < fire::kWidth; ++k) {
-            if (keva::Random() % 100 >= 40)
-                bottom[k] = 0;
-            else
-                bottom[k] = fire::NewFlame(mnHeatBase);
-        }
-        fire::Rise(mpHeat);
-    }
-    fire::Colour(mpHeat, mpPalette, mpBits, mnTintR, mnTintG, mnTintB);
+    // Every column burns with the same chance.
+    Advance(TakeSteps(ms), mpBits, [](int32_t) { return int64_t(40); });
     fire::BuildQuad(mQuad, mnDrawX, mnDrawY, mnDrawW, mnDrawH, mDrawColor);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"
+#include "shell/Random.h"
 
 // The simulation shared by both fire images.
 namespace fire {
@@ -39,23 +40,9 @@ void Colour(const int32_t* heat, const uint32_t* palette, uint32_t* pixels, int3
 // The quad from the draw rectangle onto the crop.
 void BuildQuad(DIBVERTEX& quad, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
 
-}  // namespace fire
-
-class CDIBFire : public CDIBImage {
-public:
-    CDIBFire();
-    ~CDIBFire() override;
-    void Release() override;
-    // Creates the field and the palette; false when memory runs out (the image
-    // must then not be moved or drawn; Move and Draw do nothing).
-    virtual bool Initialize();
-
-    void SetMove(bool moving, bool clear);
-    void SetDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t tintR,
-                      int32_t tintG, int32_t tintB);
-    void Move(int32_t ms);
-    void Draw(CDIBImage* target);
-
+// The field, palette and draw parameters both fire images keep, with the
+// steps they take the same way.
+struct State {
     bool IsMoving() const { return mbMove != 0; }
     const int32_t* GetHeat() const { return mpHeat; }
     int32_t* GetHeat() { return mpHeat; }
@@ -72,4 +59,54 @@ public:
     uint32_t mDrawColor = 0;
     int32_t mnTintR = 0, mnTintG = 0, mnTintB = 0;
     int32_t mnLeftTime = 0;
+
+    // Allocates the field and palette and resets the draw parameters; false
+    // when memory runs out (the caller then releases).
+    bool AllocField();
+    void FreeField();
+    void StoreMove(CDIBImage& image, bool moving, bool clear);
+    void StoreDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t tintR,
+                        int32_t tintG, int32_t tintB);
+    // Whole steps due after ms more; the remainder waits for the next call.
+    int32_t TakeSteps(int32_t ms);
+    // Runs the steps: each refills the bottom row, column k burning when a
+    // random draw % 100 falls below chance(k) (above 40 draws nothing), then
+    // rises; the field is coloured into pixels at the end.
+    template <class Chance>
+    void Advance(int32_t steps, uint32_t* pixels, Chance chance);
+};
+
+template <class Chance>
+void State::Advance(int32_t steps, uint32_t* pixels, Chance chance)
+{
+    int32_t* bottom = mpHeat + (kHeight - 1) * kWidth;
+    for (int32_t s = 0; s < steps; ++s) {
+        for (int32_t k = 0; k < kWidth; ++k) {
+            const int64_t e = chance(k);
+            if (e > 40 || keva::Random() % 100 >= e)
+                bottom[k] = 0;
+            else
+                bottom[k] = NewFlame(mnHeatBase);
+        }
+        Rise(mpHeat);
+    }
+    Colour(mpHeat, mpPalette, pixels, mnTintR, mnTintG, mnTintB);
+}
+
+}  // namespace fire
+
+class CDIBFire : public CDIBImage, public fire::State {
+public:
+    CDIBFire();
+    ~CDIBFire() override;
+    void Release() override;
+    // Creates the field and the palette; false when memory runs out (the image
+    // must then not be moved or drawn; Move and Draw do nothing).
+    virtual bool Initialize();
+
+    void SetMove(bool moving, bool clear);
+    void SetDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour, int32_t tintR,
+                      int32_t tintG, int32_t tintB);
+    void Move(int32_t ms);
+    void Draw(CDIBImage* target);
 };

@@ -7,7 +7,7 @@
 
 #include "graphics/CDIBFire.h"
 
-class CDIBFireEx : public CDIBImage {
+class CDIBFireEx : public CDIBImage, public fire::State {
 public:
     CDIBFireEx();
     ~CDIBFireEx() override;
@@ -26,22 +26,6 @@ public:
     // half-width to fall off over: only the centre column burns then.
     int64_t SpawnChance(int32_t column) const;
 
-    bool IsMoving() const { return mbMove != 0; }
-    const int32_t* GetHeat() const { return mpHeat; }
-    int32_t* GetHeat() { return mpHeat; }
-    const DIBVERTEX& GetQuad() const { return mQuad; }
-    int32_t GetLeftTime() const { return mnLeftTime; }
-
-    uint8_t mbMove = 0;
-    int32_t* mpHeat = nullptr;
-    uint32_t* mpPalette = nullptr;
-    int32_t mnHeatBase = 0;
-    DIBVERTEX mQuad = {};
-    int32_t mnDrawX = 0, mnDrawY = 0, mnDrawW = 0, mnDrawH = 0;
-    int32_t mnCropU = 0, mnCropV = 0, mnCropW = 0, mnCropH = 0;
-    uint32_t mDrawColor = 0;
-    int32_t mnTintR = 0, mnTintG = 0, mnTintB = 0;
-    int32_t mnLeftTime = 0;
     int32_t mnCenter = 0;  // centre column
     int32_t mnWidth = 0;   // spread width in columns
 };
