@@ -47,7 +47,8 @@ public:
 
     // Replaces the current screen (keep false, dropping every called screen) or
     // calls next over it (keep true). next may be null: the flow then closes the
-    // program when the change ends. Ignored while a change runs.
+    // program when the change ends. Ignored while a change runs, and when next
+    // is a screen the flow already holds.
     void ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, CDIBBaseScreen* next,
                       bool keep);
     // Leaves the current screen and returns to the screen count levels down the
