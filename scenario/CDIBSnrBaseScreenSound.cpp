@@ -87,6 +87,33 @@ void FinishSEFade(int32_t handle)
         if (c->nFadeMode != 0) c->bFadeSkip = 1;
 }
 
+// The list commands: "<entry> <name>" stores the name into the chosen list of
+// the game state. False when a parameter fails (already reported).
+using NameList = char[kSaveSlotCount][kSaveNameSize];
+bool StoreListCmd(CDIBSnrBaseScreen* screen, const char* command, NameList CSaveData::*list)
+{
+    SnrParams p(screen, command);
+    int32_t entry = 0;
+    std::string name;
+    if (!p.Exact(2) || !p.Index(entry, 0, kSaveSlotCount - 1) || !p.Str(name, 0)) return false;
+    if (CSaveData* s = GameState()) StoreListEntry((s->*list)[entry], name);
+    return true;
+}
+
+// The play commands take a name, or a list entry and one parameter more: the
+// kind of the first parameter selects the form and the count must fit it.
+// False when the count fails (already reported).
+bool ReadPlayForm(SnrParams& p, int32_t nameCount, bool& byName)
+{
+    if (!p.Range(nameCount, nameCount + 1)) return false;
+    byName = p.NextIsString();
+    if (p.Count() != (byName ? nameCount : nameCount + 1)) {
+        p.FailCount();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- sound commands ----
@@ -94,12 +121,7 @@ void FinishSEFade(int32_t handle)
 void CDIBSnrBaseScreen::MoveCmdBGMLIST()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdBGMLIST");
-    SnrParams p(this, "BGMLIST");
-    int32_t entry = 0;
-    std::string name;
-    if (!p.Exact(2) || !p.Index(entry, 0, kSaveSlotCount - 1) || !p.Str(name, 0)) return;
-    if (CSaveData* s = GameState()) StoreListEntry(s->mBGMList[entry], name);
-    StepOver(true);
+    if (StoreListCmd(this, "BGMLIST", &CSaveData::mBGMList)) StepOver(true);
 }
 
 void CDIBSnrBaseScreen::MoveCmdBGMPLAY()
@@ -200,25 +222,15 @@ void CDIBSnrBaseScreen::MoveCmdBGMWAIT()
 void CDIBSnrBaseScreen::MoveCmdVOICELIST()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdVOICELIST");
-    SnrParams p(this, "VOICELIST");
-    int32_t entry = 0;
-    std::string name;
-    if (!p.Exact(2) || !p.Index(entry, 0, kSaveSlotCount - 1) || !p.Str(name, 0)) return;
-    if (CSaveData* s = GameState()) StoreListEntry(s->mVoiceList[entry], name);
-    StepOver(true);
+    if (StoreListCmd(this, "VOICELIST", &CSaveData::mVoiceList)) StepOver(true);
 }
 
 void CDIBSnrBaseScreen::MoveCmdVOICEPLAY()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdVOICEPLAY");
     SnrParams p(this, "VOICEPLAY");
-    if (!p.Range(2, 3)) return;
-    // The kind of the first parameter selects the form; the count must fit it.
-    const bool byName = p.NextIsString();
-    if (p.Count() != (byName ? 2 : 3)) {
-        p.FailCount();
-        return;
-    }
+    bool byName = false;
+    if (!ReadPlayForm(p, 2, byName)) return;
     std::string name;
     int32_t entry = 0, number = 0, wait = 0;
     if (byName) {
@@ -286,12 +298,8 @@ void CDIBSnrBaseScreen::MoveCmdSEPLAY()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdSEPLAY");
     SnrParams p(this, "SEPLAY");
-    if (!p.Range(3, 4)) return;
-    const bool byName = p.NextIsString();
-    if (p.Count() != (byName ? 3 : 4)) {
-        p.FailCount();
-        return;
-    }
+    bool byName = false;
+    if (!ReadPlayForm(p, 3, byName)) return;
     std::string name;
     int32_t slot = 0, fadeIn = 0, wait = 0, loop = 0;
     if (byName) {
