@@ -52,6 +52,25 @@ void WriteIniInt(const char* section, const char* key, int value)
     Profile::WriteString(section, key, text, IniHostPath());
 }
 
+template <class T>
+void DeleteAndClear(T*& object)
+{
+    delete object;
+    object = nullptr;
+}
+
+// What both teardowns free after the music and voice players, in this order
+// (the sound device after its effect player).
+void DeleteDevices(CMainWindow& w)
+{
+    DeleteAndClear(w.mpSEBuffer);
+    DeleteAndClear(w.mpDSound);
+    DeleteAndClear(w.mpInput);
+    DeleteAndClear(w.mpDirtyRgn);
+    DeleteAndClear(w.mpSpriteCache);
+    for (CFileJoin*& source : w.mpFileJoin) DeleteAndClear(source);
+}
+
 }  // namespace
 
 CMainWindow::CMainWindow(void* instance) : CAppBaseWindow(instance)
@@ -70,28 +89,11 @@ CMainWindow::~CMainWindow()
         Window::Destroy(w);
     }
     debugcompanion::Release(this);
-    delete mpRootFlow;
-    mpRootFlow = nullptr;
-    delete mpSaveData;
-    mpSaveData = nullptr;
-    delete mpVoiceBuffer;
-    mpVoiceBuffer = nullptr;
-    delete mpBGMBuffer;
-    mpBGMBuffer = nullptr;
-    delete mpSEBuffer;
-    mpSEBuffer = nullptr;
-    delete mpDSound;
-    mpDSound = nullptr;
-    delete mpInput;
-    mpInput = nullptr;
-    delete mpDirtyRgn;
-    mpDirtyRgn = nullptr;
-    delete mpSpriteCache;
-    mpSpriteCache = nullptr;
-    for (CFileJoin*& source : mpFileJoin) {
-        delete source;
-        source = nullptr;
-    }
+    DeleteAndClear(mpRootFlow);
+    DeleteAndClear(mpSaveData);
+    DeleteAndClear(mpVoiceBuffer);
+    DeleteAndClear(mpBGMBuffer);
+    DeleteDevices(*this);
     if (gpMainWindow == this) gpMainWindow = nullptr;
 }
 
@@ -422,31 +424,15 @@ intptr_t CMainWindow::OnDestroy()
     // 5. The settings save.
     if (mpSaveData) mpSaveData->SaveConfig();
     // 6. Services, each pointer cleared.
-    delete mpSaveData;
-    mpSaveData = nullptr;
+    DeleteAndClear(mpSaveData);
     // movie player: deleted here once CVideoPlayer lands.
-    delete mpVoiceBuffer;
-    mpVoiceBuffer = nullptr;
-    delete mpBGMBuffer;
-    mpBGMBuffer = nullptr;
+    DeleteAndClear(mpVoiceBuffer);
+    DeleteAndClear(mpBGMBuffer);
     for (int32_t& handle : mnSysSE) {
         if (handle != 0 && mpSEBuffer) mpSEBuffer->Free(handle);
         handle = 0;
     }
-    delete mpSEBuffer;
-    mpSEBuffer = nullptr;
-    delete mpDSound;
-    mpDSound = nullptr;
-    delete mpInput;
-    mpInput = nullptr;
-    delete mpDirtyRgn;
-    mpDirtyRgn = nullptr;
-    delete mpSpriteCache;
-    mpSpriteCache = nullptr;
-    for (CFileJoin*& source : mpFileJoin) {
-        delete source;
-        source = nullptr;
-    }
+    DeleteDevices(*this);
     // 7-8. Cursor slots cleared, the presenter released.
     ReleaseFrame();
     // 9.
