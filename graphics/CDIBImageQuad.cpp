@@ -32,6 +32,15 @@ bool ScanQuad(const DIBVERTEX& q, const CDIBImage& target, bool shaded, const in
     clip = target.GetTargetClip();
     // The table has 4096 rows: rows below it are never drawn.
     clip.bottom = std::min(clip.bottom, CScanEdgeTable::kRows - 1);
+    // Only the quad's own rows can hold a span: the others would stay empty, so
+    // a small quad (a raster cell) neither resets nor walks the whole clip.
+    int32_t top = q.pos[0].y, bottom = q.pos[0].y;
+    for (const auto& p : q.pos) {
+        top = std::min<int32_t>(top, p.y);
+        bottom = std::max<int32_t>(bottom, p.y);
+    }
+    clip.top = std::max(clip.top, top);
+    clip.bottom = std::min(clip.bottom, bottom);
     if (clip.left > clip.right || clip.top > clip.bottom) return false;
     CScanEdgeTable& table = GetScanEdgeTable();
     table.Reset(clip.top, clip.bottom);
