@@ -11,7 +11,7 @@ std::string ResolveHostPath(const char* name)
     std::string host = platform::EnginePathToHost(name ? name : "");
     size_t slash = host.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string(".") : host.substr(0, slash);
-    if (slash == 0) dir = "/";
+    if (slash == 0) dir.assign(1, '/');
     std::string leaf = slash == std::string::npos ? host : host.substr(slash + 1);
     if (leaf.empty()) return host;
     std::string found = platform::FindFileNoCase(dir, leaf);

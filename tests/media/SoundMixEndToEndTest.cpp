@@ -67,7 +67,9 @@ TEST(SoundMix, MusicEffectAndDuckedVoiceIntoAWav)
     mixed.channels = 2;
     mixed.rate = kRate;
     for (int frame = 0; frame < 200; ++frame) {
-        if (frame == 50) ASSERT_GT(fx.PlayAutoFree("hit", 0), 0);  // 1.5 s
+        if (frame == 50) {  // 1.5 s
+            ASSERT_GT(fx.PlayAutoFree("hit", 0), 0);
+        }
         if (frame == 100) {                                         // 3.0 s
             ASSERT_TRUE(vo.Read("line"));
             ASSERT_TRUE(vo.Play(0, false));

@@ -55,7 +55,7 @@ struct Scene {
             for (int x = 0; x < 96; ++x) {
                 const bool check = ((x / 8) ^ (y / 8)) & 1;
                 const uint32_t alpha = (x < 4 || y < 4 || x > 91 || y > 59) ? 0x60 : 0xFF;
-                picture.GetRow(y)[x] = alpha << 24 | (check ? 0xE0C040u : 0x3070D0u) + uint32_t(x) * 0x010000u / 2;
+                picture.GetRow(y)[x] = (alpha << 24) | ((check ? 0xE0C040u : 0x3070D0u) + uint32_t(x) * 0x010000u / 2);
             }
     }
     SnrDrawParam Request(bool blend) { return action_test::Request(&target, &picture, 32, 28, 96, 64, 0xFFFFFFFF, blend); }

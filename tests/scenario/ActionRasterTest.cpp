@@ -150,7 +150,9 @@ TEST(ActionRaster, ZeroAndNegativeInputsStayDefined)
         a.Draw(&d);
         for (int j = 0; j < kSnrRasterGrid; ++j)
             for (int i = 0; i < kSnrRasterGrid; ++i) ASSERT_LE(std::abs(a.Grid(j, i).X - i * 63 / 50), 12);
-        if (c.period <= 0) EXPECT_EQ(a.mKind.nRasterPhase, 0);
+        if (c.period <= 0) {
+            EXPECT_EQ(a.mKind.nRasterPhase, 0);
+        }
         a.Stop();
         a.MoveBy(false, 40);
         a.MoveBy(false, 200);

@@ -95,7 +95,9 @@ TEST_F(SnrFiles, SaveThenLoadOnANewReaderRestoresTheCursor)
         third.Initialize();
         ByteReader br(bad.data(), bad.size());
         EXPECT_FALSE(third.Load(br));
-        if (third.HasFile()) EXPECT_EQ(third.GetPos(), 0);
+        if (third.HasFile()) {
+            EXPECT_EQ(third.GetPos(), 0);
+        }
     }
     ASSERT_TRUE(platform::RemoveFile(mDir + "/MSD/START.MSD"));
     CSnrBuffer fourth;
