@@ -19,27 +19,27 @@ void CopyBytes(unsigned char* d, const unsigned char* s, size_t n) {
 // several times slower on current processors.
 constexpr size_t kStreamMin = kFastCopyStreamMin;
 
+// One 128-byte block of aligned 16-byte moves, through the cache or around it.
+template <bool Stream>
+inline void Copy128(unsigned char* d, const unsigned char* s) {
+    const __m128i* src = reinterpret_cast<const __m128i*>(s);
+    __m128i* dst = reinterpret_cast<__m128i*>(d);
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k) r[k] = _mm_load_si128(src + k);
+    for (int k = 0; k < 8; ++k) {
+        if constexpr (Stream)
+            _mm_stream_si128(dst + k, r[k]);
+        else
+            _mm_store_si128(dst + k, r[k]);
+    }
+}
+
 // 128-byte blocks of aligned 16-byte moves, cached below kStreamMin.
 void CopyCached(void* destination, const void* source, size_t n) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const size_t blocks = n / 128;
-    for (size_t i = 0; i < blocks; ++i, d += 128, s += 128) {
-        const __m128i* src = reinterpret_cast<const __m128i*>(s);
-        __m128i* dst = reinterpret_cast<__m128i*>(d);
-        __m128i r0 = _mm_load_si128(src + 0), r1 = _mm_load_si128(src + 1);
-        __m128i r2 = _mm_load_si128(src + 2), r3 = _mm_load_si128(src + 3);
-        __m128i r4 = _mm_load_si128(src + 4), r5 = _mm_load_si128(src + 5);
-        __m128i r6 = _mm_load_si128(src + 6), r7 = _mm_load_si128(src + 7);
-        _mm_store_si128(dst + 0, r0);
-        _mm_store_si128(dst + 1, r1);
-        _mm_store_si128(dst + 2, r2);
-        _mm_store_si128(dst + 3, r3);
-        _mm_store_si128(dst + 4, r4);
-        _mm_store_si128(dst + 5, r5);
-        _mm_store_si128(dst + 6, r6);
-        _mm_store_si128(dst + 7, r7);
-    }
+    for (size_t i = 0; i < blocks; ++i, d += 128, s += 128) Copy128<false>(d, s);
     CopyBytes(d, s, n % 128);
 }
 
@@ -80,20 +80,7 @@ void CopyStream(uint32_t features, void* destination, const void* source, size_t
     const size_t blocks = n / 128;
     for (size_t i = 0; i < blocks; ++i, d += 128, s += 128) {
         _mm_prefetch(reinterpret_cast<const char*>(s) + 256, _MM_HINT_NTA);
-        const __m128i* src = reinterpret_cast<const __m128i*>(s);
-        __m128i* dst = reinterpret_cast<__m128i*>(d);
-        __m128i r0 = _mm_load_si128(src + 0), r1 = _mm_load_si128(src + 1);
-        __m128i r2 = _mm_load_si128(src + 2), r3 = _mm_load_si128(src + 3);
-        __m128i r4 = _mm_load_si128(src + 4), r5 = _mm_load_si128(src + 5);
-        __m128i r6 = _mm_load_si128(src + 6), r7 = _mm_load_si128(src + 7);
-        _mm_stream_si128(dst + 0, r0);
-        _mm_stream_si128(dst + 1, r1);
-        _mm_stream_si128(dst + 2, r2);
-        _mm_stream_si128(dst + 3, r3);
-        _mm_stream_si128(dst + 4, r4);
-        _mm_stream_si128(dst + 5, r5);
-        _mm_stream_si128(dst + 6, r6);
-        _mm_stream_si128(dst + 7, r7);
+        Copy128<true>(d, s);
     }
     CopyBytes(d, s, n % 128);
     // The streaming stores must be visible before the caller reads the block.
