@@ -68,21 +68,9 @@ inline void BlendPairScalar(uint32_t* d, const uint32_t* s, __m128i c16) {
 
 // Four pixels (two pairs) in one SSE2 register.
 inline __m128i Blend4(__m128i d, __m128i s, __m128i c16) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k255 = _mm_set1_epi16(255);
-    const __m128i mlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), c16), 8);
-    const __m128i mhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), c16), 8);
-    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mlo, 0xFF), 0xFF);
-    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mhi, 0xFF), 0xFF);
-    const __m128i rlo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, alo)), _mm_mullo_epi16(mlo, alo)),
-        8);
-    const __m128i rhi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, ahi)), _mm_mullo_epi16(mhi, ahi)),
-        8);
-    const __m128i r = _mm_packus_epi16(rlo, rhi);
+    const __m128i r = Blend4Raw(d, s, c16);
     // Keep the target where both pixels of a pair are transparent.
-    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128());
     const __m128i pair = _mm_and_si128(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_or_si128(_mm_and_si128(pair, d), _mm_andnot_si128(pair, r));
 }

@@ -129,4 +129,22 @@ inline uint32_t Bilinear(const uint32_t* p00, int32_t pitch, uint32_t u, uint32_
     return out;
 }
 
+// Packed blend of four pixels, transparency not tested: the one-pixel rule in
+// each 32-bit lane.
+inline __m128i Blend4Raw(__m128i d, __m128i s, __m128i c16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i mlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), c16), 8);
+    const __m128i mhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), c16), 8);
+    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mlo, 0xFF), 0xFF);
+    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mhi, 0xFF), 0xFF);
+    const __m128i rlo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, alo)), _mm_mullo_epi16(mlo, alo)),
+        8);
+    const __m128i rhi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, ahi)), _mm_mullo_epi16(mhi, ahi)),
+        8);
+    return _mm_packus_epi16(rlo, rhi);
+}
+
 }  // namespace dibpixel

@@ -136,20 +136,8 @@ void DrawSpans(const CDIBImage& source, CDIBImage& target, const SCANCLIP& clip,
 
 // Packed blend of four pixels, each skipped alone when its source is transparent.
 inline __m128i Blend4Each(__m128i d, __m128i s, __m128i c16) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i k255 = _mm_set1_epi16(255);
-    const __m128i mlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), c16), 8);
-    const __m128i mhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), c16), 8);
-    const __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mlo, 0xFF), 0xFF);
-    const __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mhi, 0xFF), 0xFF);
-    const __m128i rlo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(k255, alo)), _mm_mullo_epi16(mlo, alo)),
-        8);
-    const __m128i rhi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(k255, ahi)), _mm_mullo_epi16(mhi, ahi)),
-        8);
-    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
-    return _mm_or_si128(_mm_and_si128(t, d), _mm_andnot_si128(t, _mm_packus_epi16(rlo, rhi)));
+    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(t, d), _mm_andnot_si128(t, Blend4Raw(d, s, c16)));
 }
 
 // Per-pixel 16-bit weights [w0 x4, w1 x4] and [w2 x4, w3 x4] from four 32-bit lanes.
