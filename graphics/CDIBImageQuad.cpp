@@ -97,7 +97,7 @@ void DrawSpans(const CDIBImage& source, CDIBImage& target, const SCANCLIP& clip,
         if constexpr (Shaded) {
             const SCANEDGE& e = edge[r];
             const int64_t len = static_cast<int64_t>(e.right) - e.left + 1;
-            db = ((static_cast<int64_t>(e.rs) - e.ls) << 16) / len;
+            db = FixDiv((static_cast<int64_t>(e.rs) - e.ls) << 16, len);
             b = (static_cast<int64_t>(e.ls) << 16) + db * (span.first - e.left);
         }
         const int64_t uEnd = span.u + span.du * (n - 1), vEnd = span.v + span.dv * (n - 1);

@@ -45,10 +45,10 @@ void Walk(SCANEDGE* edge, const SCANCLIP& clip, EdgeEnd a, EdgeEnd b, bool shade
     }
     if (a.y > b.y) std::swap(a, b);
     const int64_t rows = b.y - a.y;
-    const int64_t dx = (static_cast<int64_t>(b.x - a.x) << 16) / rows;
-    const int64_t du = (static_cast<int64_t>(b.u - a.u) << 16) / rows;
-    const int64_t dv = (static_cast<int64_t>(b.v - a.v) << 16) / rows;
-    const int64_t ds = shaded ? (static_cast<int64_t>(b.s) - a.s) * 65536 / rows : 0;
+    const int64_t dx = FixDiv(static_cast<int64_t>(b.x - a.x) << 16, rows);
+    const int64_t du = FixDiv(static_cast<int64_t>(b.u - a.u) << 16, rows);
+    const int64_t dv = FixDiv(static_cast<int64_t>(b.v - a.v) << 16, rows);
+    const int64_t ds = shaded ? FixDiv((static_cast<int64_t>(b.s) - a.s) * 65536, rows) : 0;
     const int32_t y0 = std::max(a.y, clip.top);
     const int32_t y1 = std::min(b.y, clip.bottom);
     const int64_t skip = y0 - a.y;  // rows above the clip
@@ -91,8 +91,8 @@ bool PrepareScanSpan(const SCANEDGE& e, const SCANCLIP& clip, int32_t k, SCANSPA
     span.last = std::min<int32_t>(e.right, clip.right);
     if (span.first > span.last) return false;
     const int64_t len = static_cast<int64_t>(e.right) - e.left + 1;
-    span.du = ((static_cast<int64_t>(e.ru) - e.lu + k) << 16) / len;
-    span.dv = ((static_cast<int64_t>(e.rv) - e.lv + k) << 16) / len;
+    span.du = FixDiv((static_cast<int64_t>(e.ru) - e.lu + k) << 16, len);
+    span.dv = FixDiv((static_cast<int64_t>(e.rv) - e.lv + k) << 16, len);
     const int64_t hidden = span.first - e.left;  // pixels left of the clip, stepped over
     span.u = (static_cast<int64_t>(e.lu) << 16) + span.du * hidden;
     span.v = (static_cast<int64_t>(e.lv) << 16) + span.dv * hidden;

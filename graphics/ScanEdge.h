@@ -47,6 +47,15 @@ inline int32_t FixMul(int32_t a, int32_t b) {
     return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16);
 }
 
+// n / d truncated toward zero, as the 64-bit division gives it; when both fit
+// in 32 bits (every edge and span a screen holds) the much cheaper 32-bit
+// division gives the same quotient. d must not be 0.
+inline int64_t FixDiv(int64_t n, int64_t d) {
+    if (n == static_cast<int32_t>(n) && d == static_cast<int32_t>(d) && !(n == INT32_MIN && d == -1))
+        return static_cast<int32_t>(n) / static_cast<int32_t>(d);
+    return n / d;
+}
+
 // One row's span prepared for drawing: target columns first..last (inclusive,
 // inside the clip), the running 16.16 source place at the first column and its step.
 struct SCANSPAN {

@@ -24,6 +24,26 @@ constexpr int kCells = kGrid - 1;
 // Fade times below 0 count as no fade.
 int32_t FadeTime(int32_t t) { return t < 0 ? 0 : t; }
 
+// The masked packed blend of four target pixels: a pixel takes the blend when
+// its source is not transparent and its mask byte is clear, and its mask byte
+// is set then.
+void BlendRaster4(uint32_t* out, __m128i s, uint32_t& mask4, __m128i c4)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i shown = _mm_xor_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), _mm_set1_epi32(-1));
+    const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(mask4)), zero), zero);
+    const __m128i take = _mm_and_si128(shown, _mm_cmpeq_epi32(m, zero));
+    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(take));
+    if (lanes == 0) return;
+    const __m128i r = dibpixel::Blend4Raw(d, s, c4);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(take, r), _mm_andnot_si128(take, d)));
+    static constexpr uint32_t kBytes[16] = {0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001,
+                                            0x00010100, 0x00010101, 0x01000000, 0x01000001, 0x01000100, 0x01000101,
+                                            0x01010000, 0x01010001, 0x01010100, 0x01010101};
+    mask4 |= kBytes[lanes];
+}
+
 }  // namespace
 
 bool CDIBSnrAction::AllocRaster()
@@ -272,8 +292,8 @@ void CDIBSnrAction::BlendRasterRows(const SnrDrawParam* param, const DIBVERTEX* 
         const int32_t xl = e.left, xr = e.right;
         const int64_t span = int64_t(xr) - xl + 1;
         if (span <= 0) continue;
-        const int64_t du = ((int64_t(e.ru) - e.lu + 1) * 65536) / span;
-        const int64_t dv = ((int64_t(e.rv) - e.lv + 1) * 65536) / span;
+        const int64_t du = FixDiv((int64_t(e.ru) - e.lu + 1) * 65536, span);
+        const int64_t dv = FixDiv((int64_t(e.rv) - e.lv + 1) * 65536, span);
         int64_t u = int64_t(e.lu) << 16, v = int64_t(e.lv) << 16;
         int32_t x = xl;
         if (x < 0) {
@@ -300,6 +320,24 @@ void CDIBSnrAction::BlendRasterRows(const SnrDrawParam* param, const DIBVERTEX* 
         if (inside) {
             // The whole span samples inside the source: no clamping per pixel.
             const uint32_t* bits = source->GetBits();
+            if constexpr (Packed) {
+                // Four pixels at a time: each still blends alone, only where its
+                // source shows and its mask byte is clear.
+                const __m128i c4 = _mm_unpacklo_epi64(c16, c16);
+                for (; x + 3 <= maskedEnd; x += 4) {
+                    const uint32_t p0 = bits[(v >> 16) * sw + (u >> 16)];
+                    const uint32_t p1 = bits[((v + dv) >> 16) * sw + ((u + du) >> 16)];
+                    const uint32_t p2 = bits[((v + 2 * dv) >> 16) * sw + ((u + 2 * du) >> 16)];
+                    const uint32_t p3 = bits[((v + 3 * dv) >> 16) * sw + ((u + 3 * du) >> 16)];
+                    u += 4 * du;
+                    v += 4 * dv;
+                    const __m128i px = _mm_set_epi32(int32_t(p3), int32_t(p2), int32_t(p1), int32_t(p0));
+                    uint32_t m4;
+                    std::memcpy(&m4, maskRow + x, 4);
+                    BlendRaster4(out + x, px, m4, c4);
+                    std::memcpy(maskRow + x, &m4, 4);
+                }
+            }
             for (; x <= maskedEnd; ++x, u += du, v += dv) {
                 const uint32_t px = bits[(v >> 16) * sw + (u >> 16)];
                 if ((px >> 24) == 0 || maskRow[x]) continue;

@@ -9,6 +9,7 @@
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
+#include "graphics/ScanEdge.h"
 #include "tests/support/ImageDiff.h"
 
 using keva_test::Hex;
@@ -552,4 +553,16 @@ TEST(QuadBlt, OpaqueUnmodulatedBlendMatchesReference) {
         }
     }
     SetSimdLevel(SimdLevel::Auto);
+}
+
+// The walkers' division takes a 32-bit path where it can; its quotients must be
+// the 64-bit ones everywhere, truncated toward zero.
+TEST(ScanEdgeMath, FixDivEqualsTheWideDivision) {
+    const int64_t cases[][2] = {
+        {65536 * 7, 3},           {-65536 * 7, 3},         {65536 * 7, -3},       {-1, 2},
+        {1, -2},                  {INT32_MIN, -1},         {INT32_MIN, 1},        {INT32_MAX, -1},
+        {int64_t(1) << 32, 3},    {-(int64_t(1) << 40), 7}, {65535LL * 65536, 1}, {12345, int64_t(1) << 33},
+        {-(65535LL * 65536), 16}, {0, -5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FixDiv(c[0], c[1]), c[0] / c[1]) << c[0] << " / " << c[1];
 }

@@ -101,6 +101,24 @@ TEST(ActionPixels, Raster)
     ExpectPicture(s.target, "raster");
 }
 
+// Scattered transparent pixels and a layer stretched past the picture: each
+// four-pixel group of a span mixes shown, hidden and already-blended pixels.
+TEST(ActionPixels, RasterWithHoles)
+{
+    Scene s;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            if ((x * 7 + y * 13) % 5 == 0) s.picture.GetRow(y)[x] &= 0x00FFFFFFu;
+    CDIBSnrAction a;
+    SnrActionParam p = Raster(400, 0, 0, 5, 2);
+    a.Setup(&p);
+    a.Play();
+    a.MoveBy(false, 150);
+    SnrDrawParam d = action_test::Request(&s.target, &s.picture, 10, 8, 140, 104, 0xA0FFC0FF, true);
+    a.Draw(&d);
+    ExpectPicture(s.target, "raster_holes");
+}
+
 TEST(ActionPixels, Rain)
 {
     // Drops live in page coordinates: a larger target shows enough of them.
