@@ -12,7 +12,7 @@
 #include "graphics/CSpriteCache.h"
 #include "scenario/CDIBSnrAction.h"
 #include "shell/CMainWindow.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 
 namespace {
 

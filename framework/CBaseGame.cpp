@@ -10,7 +10,7 @@
 #include "framework/CDIBImageCtrl.h"
 #include "framework/CDIBScrollCtrl.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CBaseGame::CBaseGame(CBaseGame* parent) : mpParent(parent) {}
 

@@ -7,7 +7,7 @@
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CDIBBaseScreen::CDIBBaseScreen(CBaseGame* parent) : CBaseGame(parent) {}
 

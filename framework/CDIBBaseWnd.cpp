@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CDIBBaseWnd::CDIBBaseWnd(CBaseGame* parent) : CBaseGame(parent) {}
 

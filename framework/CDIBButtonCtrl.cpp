@@ -7,9 +7,9 @@
 #include "framework/CBaseGame.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace ctrl_input {
 bool LeftHeld();

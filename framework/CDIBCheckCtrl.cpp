@@ -5,8 +5,8 @@
 
 #include "framework/CBaseGame.h"
 #include "graphics/CDIBSprite.h"
-#include "resources/ByteStream.h"
-#include "shell/Trace.h"
+#include "platform/ByteStream.h"
+#include "core/Trace.h"
 
 namespace ctrl_input {
 bool LeftHeld();

@@ -2,8 +2,8 @@
 #include "framework/CDIBImageCtrl.h"
 
 #include "graphics/CDIBSprite.h"
-#include "resources/ByteStream.h"
-#include "shell/Trace.h"
+#include "platform/ByteStream.h"
+#include "core/Trace.h"
 
 CDIBImageCtrl::CDIBImageCtrl(CBaseGame* parent) : CDIBBaseCtrl(parent) {}
 

@@ -4,8 +4,8 @@
 
 #include "graphics/CMatrix.h"
 #include "graphics/CSpline.h"
-#include "resources/ByteStream.h"
-#include "shell/Trace.h"
+#include "platform/ByteStream.h"
+#include "core/Trace.h"
 
 namespace {
 

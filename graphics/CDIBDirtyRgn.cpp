@@ -7,7 +7,7 @@
 #include "graphics/CDIBImage.h"
 #include "platform/Presenter.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "shell/Random.h"
-#include "shell/Trace.h"
+#include "core/Random.h"
+#include "core/Trace.h"
 
 namespace fire {
 

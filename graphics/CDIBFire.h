@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 
 // The simulation shared by both fire images.
 namespace fire {

@@ -2,7 +2,7 @@
 #include "graphics/CDIBFireEx.h"
 
 #include <cstdlib>
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CDIBFireEx::CDIBFireEx() { TRACE("CDIBFireEx::CDIBFireEx"); }
 

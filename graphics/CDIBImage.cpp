@@ -7,7 +7,7 @@
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/FastMemCopy.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

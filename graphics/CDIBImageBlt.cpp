@@ -8,7 +8,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBImagePixel.h"
 #include "graphics/FastMemCopy.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 using namespace dibpixel;
 

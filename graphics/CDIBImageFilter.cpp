@@ -5,8 +5,8 @@
 #include <new>
 
 #include "graphics/FastMemCopy.h"
-#include "shell/Random.h"
-#include "shell/Trace.h"
+#include "core/Random.h"
+#include "core/Trace.h"
 
 // Whole-picture filters for the save thumbnails. Both change B, G and R only.
 

@@ -7,7 +7,7 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBImagePixel.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 using namespace dibpixel;
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/Font.h"
-#include "resources/ByteStream.h"
-#include "shell/Trace.h"
+#include "platform/ByteStream.h"
+#include "core/Trace.h"
 
 // Glyph text. Characters are read as Shift-JIS: a lead byte (0x81-0x9F,
 // 0xE0-0xFC) and the byte after it form one code, lead * 256 + trail; a code of 0

@@ -8,7 +8,7 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CDIBOverlap::CDIBOverlap() = default;
 

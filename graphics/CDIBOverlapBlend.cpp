@@ -9,7 +9,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/GameConst.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Trace.h"
 
 namespace {
 

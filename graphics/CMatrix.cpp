@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "graphics/CVector.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CMatrix::CMatrix()
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CSpline::CSpline()
 {

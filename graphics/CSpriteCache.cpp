@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "graphics/CDIBSprite.h"
-#include "resources/SjisText.h"
-#include "shell/Trace.h"
+#include "core/SjisText.h"
+#include "core/Trace.h"
 
 namespace {
 

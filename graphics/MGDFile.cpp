@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "resources/ByteStream.h"
-#include "shell/GameConst.h"
-#include "shell/Trace.h"
+#include "platform/ByteStream.h"
+#include "core/GameConst.h"
+#include "core/Trace.h"
 
 namespace mgd {
 

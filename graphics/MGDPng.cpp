@@ -6,7 +6,7 @@
 #include <new>
 
 #include "graphics/MGDFile.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace mgd {
 

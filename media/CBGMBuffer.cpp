@@ -6,8 +6,8 @@
 #include "media/CDSound.h"
 #include "media/PlayerSteps.h"
 #include "resources/CFileJoin.h"
-#include "resources/SjisText.h"
-#include "shell/Trace.h"
+#include "core/SjisText.h"
+#include "core/Trace.h"
 
 // The main window defines the setting; this definition serves programs without
 // the shell (tools, tests) and gives way to it.

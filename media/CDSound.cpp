@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CDSound::CDSound() = default;
 

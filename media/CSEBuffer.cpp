@@ -8,8 +8,8 @@
 #include "media/PlayerSteps.h"
 #include "media/VolumeTable.h"
 #include "resources/CFileJoin.h"
-#include "resources/SjisText.h"
-#include "shell/Trace.h"
+#include "core/SjisText.h"
+#include "core/Trace.h"
 
 namespace {
 

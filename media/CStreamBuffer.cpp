@@ -4,7 +4,7 @@
 #include "media/CDSound.h"
 #include "media/PlayerSteps.h"
 #include "media/VolumeTable.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 void CBGMSource::CloseDecoder()
 {

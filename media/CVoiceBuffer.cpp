@@ -7,7 +7,7 @@
 #include "media/PlayerSteps.h"
 #include "media/VolumeTable.h"
 #include "resources/CFileJoin.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 CVoiceBuffer::CVoiceBuffer() = default;
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "resources/CFileJoin.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace oggmem {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "resources/SjisText.h"
+#include "core/SjisText.h"
 
 namespace playersteps {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 
 namespace platform {
 

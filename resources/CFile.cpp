@@ -1,6 +1,6 @@
 #include "resources/CFile.h"
 
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

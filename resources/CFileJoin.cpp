@@ -3,9 +3,9 @@
 #include <new>
 
 #include "platform/Sjis.h"
-#include "resources/ByteStream.h"
-#include "resources/SjisText.h"
-#include "shell/Trace.h"
+#include "platform/ByteStream.h"
+#include "core/SjisText.h"
+#include "core/Trace.h"
 
 namespace {
 

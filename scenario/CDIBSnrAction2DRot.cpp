@@ -2,10 +2,10 @@
 #include <cmath>
 
 #include "graphics/CDIBImage.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrActionMath.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 bool CDIBSnrAction::Setup2DRot(const SnrActionParam* param)
 {

@@ -4,9 +4,9 @@
 
 #include "graphics/CDIBFireEx.h"
 #include "graphics/CDIBImage.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 bool CDIBSnrAction::PrepareFire()
 {

@@ -9,11 +9,11 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrActionMath.h"
-#include "shell/Random.h"
-#include "shell/Trace.h"
+#include "core/Random.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBImagePixel.h"
 #include "graphics/ScanEdge.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrActionMath.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpline.h"
 #include "graphics/CVector.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrActionMath.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 bool CDIBSnrAction::SetupScroll(const SnrActionParam* param)
 {

@@ -7,15 +7,15 @@
 
 #include "media/CBGMBuffer.h"
 #include "platform/Clock.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/GameConst.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "scenario/CSnrBuffer.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/GameConst.h"
-#include "shell/Random.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Random.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CDIBSnrBaseScreenParams.h"
@@ -23,7 +23,7 @@
 #include "scenario/CSnrBuffer.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "media/CBGMBuffer.h"
 #include "media/CSEBuffer.h"
 #include "media/CVoiceBuffer.h"
-#include "resources/ByteStream.h"
-#include "resources/SjisText.h"
+#include "platform/ByteStream.h"
+#include "core/SjisText.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CDIBSnrBaseScreenParams.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CDIBSnrBaseScreenParams.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

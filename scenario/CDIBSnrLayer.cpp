@@ -6,10 +6,10 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 const SnrLayerProp kSnrLayerDefaultProp = {
     0,            // dirty

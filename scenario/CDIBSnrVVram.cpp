@@ -7,11 +7,11 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "resources/ByteStream.h"
-#include "resources/SjisText.h"
+#include "platform/ByteStream.h"
+#include "core/SjisText.h"
 #include "scenario/CSnrBuffer.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 char CSaveData::sCGList[kCGGroups][kCGEntries][kCGNames][kSaveNameSize];
 int32_t CSaveData::snCGCount[kCGGroups];

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/FileIo.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

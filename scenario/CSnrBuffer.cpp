@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CMD5.h"
 #include "scenario/SnrConst.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 const char kSnrMagic[17] = "MSCENARIO FILE  ";
 

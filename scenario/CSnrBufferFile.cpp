@@ -3,12 +3,12 @@
 #include <new>
 #include <string>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSnrBuffer.h"
 #include "shell/CMainWindow.h"
-#include "shell/GameConst.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Trace.h"
 
 // Reading from the MSD data source and the reader's position record.
 

@@ -10,12 +10,12 @@
 #include "platform/SingleInstance.h"
 #include "platform/Sjis.h"
 #include "platform/Window.h"
-#include "resources/SjisText.h"
+#include "core/SjisText.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRegCtrl.h"
-#include "shell/GameConst.h"
-#include "shell/Random.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Random.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/Sjis.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 using namespace platform;
 

@@ -6,9 +6,9 @@
 
 #include "platform/Clock.h"
 #include "platform/InputState.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 const KEYTBL kSkipKeyTbl[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 

@@ -24,7 +24,7 @@
 #include "shell/CInput.h"
 #include "shell/CRootFlow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 using namespace platform;
 

@@ -12,7 +12,7 @@
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "shell/CAppBaseWindow.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 
 class CFileJoin;
 class CSpriteCache;

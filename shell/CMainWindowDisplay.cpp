@@ -8,11 +8,11 @@
 #include "platform/Display.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

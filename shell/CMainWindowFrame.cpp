@@ -14,7 +14,7 @@
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/CRegCtrl.h"
 
 #include "platform/Registry.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 bool CRegCtrl::GetString(const char* subKey, const char* valueName, std::string& out)
 {

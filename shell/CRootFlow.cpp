@@ -12,8 +12,8 @@
 #include "scenario/CSnrBuffer.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
-#include "shell/GameConst.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/Library.h"
 #include "shell/CMainWindow.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 
 namespace debugcompanion {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/Font.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/framework/CtrlFixture.h"
 

@@ -49,7 +49,7 @@
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 
 namespace {
 

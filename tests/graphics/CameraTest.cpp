@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/CDIBCamera.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/CDIBImage.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/support/ImageDiff.h"
 
 using keva_test::ImageEquals;

@@ -8,7 +8,7 @@
 
 #include "graphics/CDIBFire.h"
 #include "graphics/CDIBFireEx.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/support/ImageDiff.h"
 
 namespace {

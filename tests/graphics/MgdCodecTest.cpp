@@ -6,7 +6,7 @@
 
 #include "graphics/MGDFile.h"
 #include "platform/FileIo.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "tools/lib/Mgd.h"
 
 namespace {

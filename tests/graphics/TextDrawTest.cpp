@@ -10,7 +10,7 @@
 
 #include "graphics/CDIBImage.h"
 #include "platform/Font.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/TestEnv.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/Cursor.h"
 #include "platform/Window.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/Font.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

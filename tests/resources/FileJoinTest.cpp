@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/FileIo.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "tests/support/TestEnv.h"
 #include "tools/lib/Archive.h"

@@ -10,7 +10,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/MGDFile.h"
 #include "scenario/CDIBSnrAction.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/scenario/ActionProbe.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/TestEnv.h"

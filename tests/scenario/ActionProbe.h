@@ -11,7 +11,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "tests/support/InterpRig.h"
 

@@ -9,7 +9,7 @@
 #include "graphics/CDIBFireEx.h"
 #include "graphics/CDIBImage.h"
 #include "scenario/CDIBSnrAction.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/scenario/ActionProbe.h"
 #include "tests/support/ImageDiff.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "graphics/CDIBImage.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrVVram.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/scenario/ActionProbe.h"
 #include "tests/support/ImageDiff.h"
 

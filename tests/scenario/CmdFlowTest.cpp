@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scenario/SnrCommands.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/support/InterpRig.h"
 
 using keva_test::InterpRig;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/Library.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/SnrCommands.h"
 #include "shell/DebugCompanion.h"
 #include "tests/support/InterpRig.h"

@@ -8,7 +8,7 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBImage.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
 #include "scenario/CDIBSnrLayer.h"
 #include "tests/support/ImageDiff.h"

@@ -9,7 +9,7 @@
 #include "graphics/CDIBImage.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/support/SnrFixture.h"
 
 using keva_test::LoadSnr;

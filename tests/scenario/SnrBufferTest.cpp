@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CSnrBuffer.h"
 #include "tests/support/SnrFixture.h"
 

@@ -8,7 +8,7 @@
 #include "graphics/CSpriteCache.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"

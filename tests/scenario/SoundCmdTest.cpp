@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scenario/SnrCommands.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 #include "tests/scenario/SoundCmdRig.h"
 
 using sound_cmd::SoundCmdRig;

@@ -15,7 +15,7 @@
 #include "graphics/MGDFile.h"
 #include "graphics/OVPARAM.h"
 #include "platform/Library.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CDIBSnrVVram.h"
 #include "shell/DebugCompanion.h"
 #include "tests/support/ImageDiff.h"

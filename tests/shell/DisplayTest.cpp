@@ -12,7 +12,7 @@
 #include "platform/FileIo.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"

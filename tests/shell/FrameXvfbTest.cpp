@@ -25,7 +25,7 @@
 #include "platform/InputState.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"

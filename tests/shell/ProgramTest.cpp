@@ -20,7 +20,7 @@
 #include "shell/AppMain.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/Trace.h"
+#include "core/Trace.h"
 #include "tests/support/ShellProcess.h"
 #include "tests/support/TestEnv.h"
 

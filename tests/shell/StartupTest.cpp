@@ -7,7 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/Sjis.h"
 #include "shell/AppMain.h"
-#include "shell/Random.h"
+#include "core/Random.h"
 #include "tests/support/TestEnv.h"
 
 TEST(Random, FollowsTheLinearCongruentialRule)

@@ -18,7 +18,7 @@
 #include "scenario/CSnrBuffer.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
 #include "tools/lib/SnrAsm.h"

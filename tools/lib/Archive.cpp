@@ -4,9 +4,9 @@
 
 #include "platform/FileIo.h"
 #include "platform/Sjis.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "resources/SjisText.h"
+#include "core/SjisText.h"
 
 namespace keva_tools {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 
 namespace keva_tools {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/FileIo.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 
 namespace keva_tools {
 

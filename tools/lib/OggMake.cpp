@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 
 namespace oggmake {
 

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "platform/Sjis.h"
-#include "resources/ByteStream.h"
-#include "resources/SjisText.h"
+#include "platform/ByteStream.h"
+#include "core/SjisText.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
 

@@ -31,7 +31,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
 #include "platform/Window.h"
-#include "resources/ByteStream.h"
+#include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
@@ -40,9 +40,9 @@
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
-#include "shell/GameConst.h"
-#include "shell/Random.h"
-#include "shell/Trace.h"
+#include "core/GameConst.h"
+#include "core/Random.h"
+#include "core/Trace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "graphics/CDIBImage.h"
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 
 namespace {
 

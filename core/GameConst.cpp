@@ -1,4 +1,4 @@
-#include "shell/GameConst.h"
+#include "core/GameConst.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/Trace.h"
+#include "core/Trace.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
