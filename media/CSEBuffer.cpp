@@ -30,7 +30,7 @@ struct ScopedVorbis {
     {
         stream.start = stream.current = data;
         stream.end = data + size;
-        open = ov_open_callbacks(&stream, &vf, nullptr, 0, oggmem::Callbacks()) == 0;
+        open = oggmem::OpenDecoder(stream, vf);
         return open;
     }
     ~ScopedVorbis()

@@ -97,8 +97,7 @@ bool CStreamBuffer::OpenStream(std::unique_ptr<uint8_t[]> block, uint32_t size, 
     mSource.mnSize = size;
     mSource.mStream.start = mSource.mStream.current = mSource.mpBlock.get();
     mSource.mStream.end = mSource.mpBlock.get() + size;
-    if (!oggmem::HasOggMagic(mSource.mpBlock.get(), size)) return false;
-    if (ov_open_callbacks(&mSource.mStream, &mSource.mVorbis, nullptr, 0, oggmem::Callbacks()) != 0) return false;
+    if (!oggmem::OpenDecoder(mSource.mStream, mSource.mVorbis)) return false;
     mSource.mbOpen = true;
     const vorbis_info* info = ov_info(&mSource.mVorbis, -1);
     if (!info || info->channels < 1 || info->channels > 2) return false;
