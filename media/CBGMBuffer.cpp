@@ -91,20 +91,25 @@ bool CBGMBuffer::Read(const char* name)
     return true;
 }
 
+// A looping track that gives no sample between two rewinds holds none: it
+// ends as a one-shot track would, instead of rewinding for ever.
 bool CBGMBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
 {
+    bool rewound = false;  // no sample since the last rewind
     while (bytes > 0) {
         long got = OV_EINVAL;
         if (mSource.mbOpen) got = ov_read(&mSource.mVorbis, reinterpret_cast<char*>(destination), int(bytes), 0, 2, 1, nullptr);
         if (got > 0) {
             destination += got;
             bytes -= uint32_t(got);
-        } else if (got == 0 && mbLoop) {
+            rewound = false;
+        } else if (got == 0 && mbLoop && !rewound) {
             if (ov_raw_seek(&mSource.mVorbis, 0) != 0) {
                 std::memset(destination, 0, bytes);
                 mbEnd = 1;
                 return false;
             }
+            rewound = true;
         } else {
             std::memset(destination, 0, bytes);
             if (got < 0) mSource.CloseDecoder();

@@ -39,9 +39,11 @@ bool CVoiceBuffer::Read(const char* name)
 }
 
 // A decoding error gives up the rest of this range (silent) and lets the next
-// fill go on; a decoder that keeps failing ends the voice.
+// fill go on; a decoder that keeps failing ends the voice. An error other than
+// a hole in the data closes the decoder, so the following fills fail too.
 bool CVoiceBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
 {
+    bool rewound = false;  // no sample since the last rewind: a looping file without any ends
     while (bytes > 0) {
         long got = OV_EINVAL;
         if (mSource.mbOpen) got = ov_read(&mSource.mVorbis, reinterpret_cast<char*>(destination), int(bytes), 0, 2, 1, nullptr);
@@ -49,9 +51,14 @@ bool CVoiceBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
             destination += got;
             bytes -= uint32_t(got);
             mnFailedFills = 0;
-        } else if (got == 0 && mbLoop) {
-            if (ov_raw_seek(&mSource.mVorbis, 0) != 0) got = OV_EINVAL;
-            else continue;
+            rewound = false;
+        } else if (got == 0 && mbLoop && !rewound) {
+            if (ov_raw_seek(&mSource.mVorbis, 0) != 0) {
+                got = OV_EINVAL;
+            } else {
+                rewound = true;
+                continue;
+            }
         }
         if (got == 0) {
             std::memset(destination, 0, bytes);
@@ -60,6 +67,10 @@ bool CVoiceBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
         }
         if (got < 0) {
             std::memset(destination, 0, bytes);
+            // Only a hole in the data leaves the decoder usable: after any other
+            // error (codebooks that cannot be built, a bad link) libvorbisfile
+            // would decode again from a half-built state and may crash.
+            if (got != OV_HOLE) mSource.CloseDecoder();
             if (++mnFailedFills >= kMaxFailedFills) mbEnd = 1;
             return false;
         }
