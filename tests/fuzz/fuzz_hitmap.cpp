@@ -9,15 +9,14 @@
 #include "platform/FileIo.h"
 #include "resources/CFileJoin.h"
 #include "shell/CInput.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
 const std::string& Folder()
 {
     static const std::string folder = [] {
-        std::string base = platform::IsDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string dir = base + "/keva-fuzz-hitmap-" + std::to_string(reinterpret_cast<uintptr_t>(&base) & 0xFFFFFF);
-        platform::MakeDirectory(dir);
+        const std::string dir = fuzz_scratch::Folder("hitmap");
         platform::MakeDirectory(dir + "/DATA");
         return dir;
     }();

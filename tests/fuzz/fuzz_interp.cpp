@@ -27,6 +27,7 @@
 #include "scenario/CSnrBuffer.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
+#include "tests/fuzz/FuzzScratch.h"
 #include "tests/fuzz/VorbisFuzz.h"
 #include "tools/lib/Mgd.h"
 #include "tools/lib/OggMake.h"
@@ -58,9 +59,8 @@ struct World {
 
     World()
     {
-        const std::string base = platform::IsDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
-        root = base + "/keva-fuzz-interp-" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF);
-        for (const char* folder : {"", "/MSD", "/MGD", "/BGM", "/SE", "/VOICE"}) platform::MakeDirectory(root + folder);
+        root = fuzz_scratch::Folder("interp");
+        for (const char* folder : {"/MSD", "/MGD", "/BGM", "/SE", "/VOICE"}) platform::MakeDirectory(root + folder);
         Picture("BG_SKY", 80, 60, [](int x, int y) { return 0xFF000000u | uint32_t(x * 3) << 16 | uint32_t(y * 4); });
         Picture("BG_ROOM", 64, 48, [](int x, int y) { return 0xFF604020u + uint32_t((x ^ y) & 15); });
         Picture("BG_NIGHT", 40, 30, [](int, int) { return 0xFF101030u; });

@@ -11,6 +11,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/Profile.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ using platform::Profile;
 
 const std::string& Path()
 {
-    static const std::string path = [] {
-        std::string base = platform::IsDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string dir = base + "/keva-fuzz-profile-" + std::to_string(reinterpret_cast<uintptr_t>(&base) & 0xFFFFFF);
-        platform::MakeDirectory(dir);
-        return dir + "/TEST.INI";
-    }();
+    static const std::string path = fuzz_scratch::Folder("profile") + "/TEST.INI";
     return path;
 }
 

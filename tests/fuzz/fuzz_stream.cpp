@@ -18,6 +18,7 @@
 #include "media/CVoiceBuffer.h"
 #include "platform/FileIo.h"
 #include "resources/CFileJoin.h"
+#include "tests/fuzz/FuzzScratch.h"
 #include "tests/fuzz/VorbisFuzz.h"
 
 namespace {
@@ -36,9 +37,7 @@ struct Rig {
 
     Rig()
     {
-        std::string base = platform::IsDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
-        dir = base + "/keva-fuzz-stream-" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF);
-        platform::MakeDirectory(dir);
+        dir = fuzz_scratch::Folder("stream");
         platform::MakeDirectory(dir + "/BGM");
         sound.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(kDeviceRate, 1), 44100, 2, 16);
         source.Initialize((dir + "/").c_str(), "BGM", ".OGG");
