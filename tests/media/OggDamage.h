@@ -3,11 +3,11 @@
 #include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include "media/OggMemory.h"
 
 namespace ogg_damage {
 
@@ -40,12 +40,32 @@ inline void FixChecksum(Bytes& b, size_t at)
     ogg_page_checksum_set(&page);
 }
 
-// The first read of the file by libvorbisfile alone (0 when it cannot be opened).
+// The first read of the file by libvorbisfile alone, over callbacks of its own
+// (0 when it cannot be opened).
 inline long FirstRead(const Bytes& b)
 {
-    OggMemoryStream s{b.data(), b.data(), b.data() + b.size()};
+    struct Memory {
+        const Bytes* bytes;
+        size_t at;
+    } m{&b, 0};
+    ov_callbacks c{};
+    c.read_func = [](void* out, size_t size, size_t count, void* source) -> size_t {
+        auto* s = static_cast<Memory*>(source);
+        const size_t n = size ? std::min(size * count, s->bytes->size() - s->at) / size : 0;
+        std::memcpy(out, s->bytes->data() + s->at, n * size);
+        s->at += n * size;
+        return n;
+    };
+    c.seek_func = [](void* source, ogg_int64_t offset, int whence) -> int {
+        auto* s = static_cast<Memory*>(source);
+        const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_END ? ogg_int64_t(s->bytes->size()) : ogg_int64_t(s->at);
+        if (base + offset < 0 || base + offset > ogg_int64_t(s->bytes->size())) return -1;
+        s->at = size_t(base + offset);
+        return 0;
+    };
+    c.tell_func = [](void* source) -> long { return long(static_cast<Memory*>(source)->at); };
     OggVorbis_File vf{};
-    if (ov_open_callbacks(&s, &vf, nullptr, 0, oggmem::Callbacks()) != 0) return 0;
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, c) != 0) return 0;
     char buf[4096];
     const long got = ov_read(&vf, buf, sizeof buf, 0, 2, 1, nullptr);
     ov_clear(&vf);

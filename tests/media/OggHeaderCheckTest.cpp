@@ -1,6 +1,6 @@
 // The look at an Ogg Vorbis file before libvorbisfile is handed it: tool-made
-// files pass, damaged copies of them are refused, and chained files whose links
-// differ in format are refused by the decoder's opening.
+// files pass, damaged copies of them are refused (and the effect player decodes
+// none of them), and chained files whose links differ in format are refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "media/CDSound.h"
 #include "media/CSEBuffer.h"
 #include "media/OggMemory.h"
+#include "platform/SoundDevice.h"
 #include "tests/media/OggDamage.h"
 #include "tools/lib/OggMake.h"
 
@@ -37,13 +38,18 @@ Bytes Tone(int channels, int rate, size_t frames, int serial)
 
 bool Check(const Bytes& b) { return oggmem::CheckVorbisHeaders(b.data(), b.size()); }
 
-bool Opens(const Bytes& b)
+// Decoded whole by the effect player (null when it refuses the file).
+bool Decodes(const Bytes& b, uint32_t* bytes = nullptr)
 {
-    OggMemoryStream s{b.data(), b.data(), b.data() + b.size()};
-    OggVorbis_File vf{};
-    if (!oggmem::OpenDecoder(s, vf)) return false;
-    ov_clear(&vf);
-    return true;
+    static CDSound ds;
+    static const bool ready =
+        ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(44100, 2), 44100, 2, 16);
+    EXPECT_TRUE(ready);
+    CSEBuffer se;
+    se.Initialize(&ds, nullptr);
+    auto sample = se.OggDecode(b.data(), uint32_t(b.size()));
+    if (sample && bytes) *bytes = sample->GetSize();
+    return sample != nullptr;
 }
 
 }  // namespace
@@ -54,7 +60,7 @@ TEST(OggHeaderCheck, ToolMadeFilesPass)
     EXPECT_TRUE(Check(Tone(1, 11025, 2205, 1)));
     EXPECT_TRUE(Check(Tone(2, 48000, 48000, 77)));
     EXPECT_TRUE(Check(Tone(1, 8000, 10, 3)));
-    EXPECT_TRUE(Opens(Stereo()));
+    EXPECT_TRUE(Decodes(Stereo()));
 }
 
 TEST(OggHeaderCheck, DamagedCopiesAreRefused)
@@ -109,7 +115,7 @@ TEST(OggHeaderCheck, DamagedCopiesAreRefused)
         if (c.fixChecksumOf0) FixChecksum(b, 0);
         if (c.fixChecksumOf1) FixChecksum(b, kSecondPage);
         EXPECT_FALSE(Check(b)) << c.what;
-        EXPECT_FALSE(Opens(b)) << c.what;
+        EXPECT_FALSE(Decodes(b)) << c.what;
     }
     EXPECT_FALSE(oggmem::CheckVorbisHeaders(nullptr, 0));
     const uint8_t four[] = {'O', 'g', 'g', 'S'};
@@ -153,38 +159,19 @@ TEST(OggHeaderCheck, AnotherStreamBeforeTheVorbisOneIsAllowed)
     EXPECT_FALSE(Check(late));
 }
 
-TEST(OggHeaderCheck, ChainedFileOpensOnlyWhenItsLinksShareTheFormat)
+TEST(OggHeaderCheck, ChainedFilePlaysOnlyWhenItsLinksShareTheFormat)
 {
     Bytes same = Tone(2, 44100, 4410, 1);
     const Bytes second = Tone(2, 44100, 2205, 2);
     same.insert(same.end(), second.begin(), second.end());
-    EXPECT_TRUE(Opens(same));
+    uint32_t bytes = 0;
+    EXPECT_TRUE(Decodes(same, &bytes));
+    EXPECT_EQ(bytes, (4410u + 2205u) * 4u);  // both links, whole
 
     for (const Bytes& other : {Tone(2, 22050, 2205, 2), Tone(1, 44100, 2205, 2)}) {
         Bytes mixed = Tone(2, 44100, 4410, 1);
         mixed.insert(mixed.end(), other.begin(), other.end());
         EXPECT_TRUE(Check(mixed));  // the headers of the first link are sound
-        EXPECT_FALSE(Opens(mixed));
+        EXPECT_FALSE(Decodes(mixed));
     }
-}
-
-// The effect player decodes a chained file of one format whole, and refuses
-// the damaged copy before decoding anything.
-TEST(OggHeaderCheck, EffectPlayerGoesThroughTheCheck)
-{
-    CDSound ds;
-    ASSERT_TRUE(ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(44100, 2), 44100, 2, 16));
-    CSEBuffer se;
-    ASSERT_TRUE(se.Initialize(&ds, nullptr));
-    Bytes chained = Tone(2, 44100, 4410, 1);
-    const Bytes second = Tone(2, 44100, 2205, 2);
-    chained.insert(chained.end(), second.begin(), second.end());
-    auto sample = se.OggDecode(chained.data(), uint32_t(chained.size()));
-    ASSERT_TRUE(sample);
-    EXPECT_EQ(sample->GetSize(), (4410u + 2205u) * 4u);
-
-    Bytes damaged = Stereo();
-    damaged[kIdentAt + 29] = 0;
-    FixChecksum(damaged, 0);
-    EXPECT_FALSE(se.OggDecode(damaged.data(), uint32_t(damaged.size())));
 }
