@@ -2,6 +2,8 @@
 // tests and the scenario-state record.
 #include "scenario/CDIBSnrBaseScreen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -127,8 +129,10 @@ void CDIBSnrBaseScreen::Move()
     for (int i = 0; i < kLatchCount; ++i)
         if (KeyIs(kLatchKeys[i], 1)) mbKeyLatch[i] = 1;
     if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime) {
+        // Saturates: wrapping round would step past a target near the end of
+        // the range (a damaged save) and wait for ever.
         const int32_t frame = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
-        if (frame > 0) mnWaitCount += uint32_t(frame);
+        if (frame > 0) mnWaitCount = uint32_t(std::min<uint64_t>(uint64_t(mnWaitCount) + uint32_t(frame), UINT32_MAX));
     }
     mbContinue = 0;
     if (!mbHalt) {
