@@ -100,32 +100,33 @@ void Report(const char* path, const Cost& c)
     std::fflush(stdout);
 }
 
+// Measures one path in a window of its own and reports it.
+Cost MeasureInAWindow(bool renderer)
+{
+    platform::Window* w = platform::Window::Create("present", 0, 0, 800, 600, platform::WS_CAPTION, nullptr, nullptr);
+    if (!w) return Cost{};
+    w->Show();
+    const Cost c = Measure(renderer, w);
+    Report(renderer ? "renderer" : "rects", c);
+    platform::Window::Destroy(w);
+    return c;
+}
+
 // The rectangle path writes into the window's plain surface: no GL behind it,
 // so presenting starts no threads.
 TEST(DISABLED_PresenterXvfb, RectanglePathUsesThePlainWindowSurface)
 {
     if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
-    platform::Window* w = platform::Window::Create("present", 0, 0, 800, 600, platform::WS_CAPTION, nullptr, nullptr);
-    ASSERT_NE(w, nullptr);
-    w->Show();
-    const Cost c = Measure(false, w);
-    Report("rects", c);
+    const Cost c = MeasureInAWindow(false);
     EXPECT_GT(c.startMs, 0.0);
     EXPECT_EQ(c.threads, 0);
-    platform::Window::Destroy(w);
 }
 
 // The renderer path keeps its renderer (GL where there is one): recorded only.
 TEST(DISABLED_PresenterXvfb, RendererPathKeepsItsRenderer)
 {
     if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
-    platform::Window* w = platform::Window::Create("present", 0, 0, 800, 600, platform::WS_CAPTION, nullptr, nullptr);
-    ASSERT_NE(w, nullptr);
-    w->Show();
-    const Cost c = Measure(true, w);
-    Report("renderer", c);
-    EXPECT_GT(c.startMs, 0.0);
-    platform::Window::Destroy(w);
+    EXPECT_GT(MeasureInAWindow(true).startMs, 0.0);
 }
 
 }  // namespace
