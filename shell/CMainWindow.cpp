@@ -18,6 +18,7 @@
 #include "platform/FileIo.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
+#include "platform/SoundDevice.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "shell/AppMain.h"
@@ -176,9 +177,35 @@ bool CMainWindow::Create()
     // 10.
     mpInput = new (std::nothrow) CInput();
     if (!mpInput || !mpInput->Initialize(mhWnd, mpFileJoin[game::DATA])) return false;
+    // 11-14.
+    if (!CreateSoundPlayers(nullptr)) return false;
+    // 15. full-screen movie player: created and initialised here once CVideoPlayer lands.
+
+    // 16. Every cursor slot the system arrow, slot 0 current.
+    InitCursorList();
+    // 17.
+    if (fullScreen) ChangeScreenMode(1);
+
+    // 18. The first screen.
+    StartGame();
+    // 19.
+    mhWnd->Show();
+    // 20. The debug companion.
+    mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
+    debugcompanion::Load(this);
+    return true;
+}
+
+bool CMainWindow::CreateSoundPlayers(std::unique_ptr<SoundDevice> device)
+{
+    TRACE("CMainWindow::CreateSoundPlayers");
+    if (!mpSaveData) return false;
+    const ConfigRecord& config = mpSaveData->mConfig;
     // 11. No sound device: the players stay silent.
     mpDSound = new (std::nothrow) CDSound();
-    if (mpDSound && !mpDSound->Initialize(this, 44100, 2, 16)) {
+    const bool opened = mpDSound && (device ? mpDSound->InitializeWithDevice(this, std::move(device), 44100, 2, 16)
+                                            : mpDSound->Initialize(this, 44100, 2, 16));
+    if (mpDSound && !opened) {
         delete mpDSound;
         mpDSound = nullptr;
     }
@@ -201,20 +228,6 @@ bool CMainWindow::Create()
     if (!mpVoiceBuffer || !mpVoiceBuffer->Initialize(mpDSound, mpFileJoin[game::VOICE])) return false;
     if (!config.bVoice) mpVoiceBuffer->SetMute(true);
     mpVoiceBuffer->SetVolume(config.nVoiceVolume);
-    // 15. full-screen movie player: created and initialised here once CVideoPlayer lands.
-
-    // 16. Every cursor slot the system arrow, slot 0 current.
-    InitCursorList();
-    // 17.
-    if (fullScreen) ChangeScreenMode(1);
-
-    // 18. The first screen.
-    StartGame();
-    // 19.
-    mhWnd->Show();
-    // 20. The debug companion.
-    mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
-    debugcompanion::Load(this);
     return true;
 }
 
