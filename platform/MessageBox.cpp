@@ -68,8 +68,8 @@ class SdlMessageBox : public MessageBoxBackend {
 public:
     void Cancel() override
     {
-        if (gChildPipe[0] < 0) return;
-        // Children that start after this are ended as they report.
+        // Children that start after this are ended as they report. (The pipe
+        // is open whenever the flag is up.)
         while (gBoxForking.load()) {
             EndReportedChildren();
             pollfd p{gChildPipe[0], POLLIN, 0};

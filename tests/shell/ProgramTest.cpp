@@ -107,6 +107,7 @@ TEST(Program, WithoutADisplayItSaysSoAndFails)
         {KEVA_BINARY_DIR "/tools/snrplay", {"--game", f.game, "START"}, 1},
     };
     for (const auto& c : cases) {
+        if (!Exists(c.program)) continue;  // a build of the engine alone has no tools
         std::string err;
         auto r = RunCapturingStderr(c.program, c.args, f.game, env, err);
         ASSERT_TRUE(r.exited) << c.program << " " << r.signal;
@@ -117,18 +118,24 @@ TEST(Program, WithoutADisplayItSaysSoAndFails)
     EXPECT_FALSE(Exists(f.game + "/Novel.ini"));  // keva10 never started
 }
 
-TEST(Program, AnExplicitlyChosenOffScreenDriverIsKept)
+TEST(Program, AnExplicitlyChosenDriverIsKept)
 {
-    Folders f = MakeFolders("prog-offscreen");
-    auto env = Env(f);
-    env["SDL_VIDEODRIVER"] = "offscreen";
-    env["DISPLAY"] = "";
-    env["WAYLAND_DISPLAY"] = "";
-    std::string err;
-    auto r = RunCapturingStderr(kProgram, {}, f.game, env, err);
-    ASSERT_TRUE(r.exited) << r.signal;
-    EXPECT_EQ(r.status, 0) << err;
-    EXPECT_TRUE(Exists(f.game + "/Novel.ini"));
+    std::vector<std::string> drivers = {"dummy"};
+#ifndef __SANITIZE_ADDRESS__
+    drivers.push_back("offscreen");  // its GL driver leaks for the leak checker
+#endif
+    for (const std::string& driver : drivers) {
+        Folders f = MakeFolders("prog-chosen-driver");
+        auto env = Env(f);
+        env["SDL_VIDEODRIVER"] = driver;
+        env["DISPLAY"] = "";
+        env["WAYLAND_DISPLAY"] = "";
+        std::string err;
+        auto r = RunCapturingStderr(kProgram, {}, f.game, env, err);
+        ASSERT_TRUE(r.exited) << driver << " " << r.signal;
+        EXPECT_EQ(r.status, 0) << driver << ": " << err;
+        EXPECT_TRUE(Exists(f.game + "/Novel.ini")) << driver;
+    }
 }
 
 TEST(Program, AFolderWithoutGameDataNamesTheSearchedFolderOnStderr)
