@@ -53,6 +53,8 @@ public:
     // All texts are Shift-JIS.
     void ErrorMsg(const char* format, ...);
     void ErrorRead(const char* objectName, const char* fileName);
+    // A file that could not be written (its old contents are kept).
+    void ErrorWrite(const char* objectName, const char* fileName);
     void ErrorMemory(const char* objectName, const char* memberName);
     void ErrorETC(const char* objectName, const char* detail);
 
@@ -67,7 +69,8 @@ public:
     void OnIdle();
 
     void ReadSystemIni();
-    void WriteSystemIni();
+    // Stops at the first key that cannot be written; false then.
+    bool WriteSystemIni();
 
     // Display modes and cursors.
     void ChangeCursor(int slot);
