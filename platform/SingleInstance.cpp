@@ -135,9 +135,19 @@ void SingleInstance::Listen()
             return;
         }
         if (mStop.load() || fds[1].revents) return;
+        // A broken listening socket cannot recover: stop serving rather than spin.
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
         if (!(fds[0].revents & POLLIN)) continue;
         int c = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (c < 0) continue;
+        if (c < 0) {
+            // Out of descriptors and the like: the connection stays queued, so
+            // wait a little (a stop still ends the wait) instead of spinning.
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+                pollfd wake = {mWakePipe[0], POLLIN, 0};
+                ::poll(&wake, 1, 100);
+            }
+            continue;
+        }
         // One short line: the title, within one second in all; a stop ends the wait.
         std::string title;
         char buf[512];
