@@ -12,7 +12,6 @@
 #include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "scenario/SnrCommands.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
@@ -223,81 +222,11 @@ void CDIBSnrBaseScreen::Dispatch()
         ErrorMsg(Sj(kTextStreamEndName).c_str(), Sj(kTextStreamEnd).c_str(), true);
         return;
     }
-    using namespace snr;
     switch (mpBuffer->GetCmdID()) {
-    case kCmdLPT: MoveCmdLPT(); break;
-    case kCmdLS: MoveCmdLS(); break;
-    case kCmdJP: MoveCmdJP(); break;
-    case kCmdONJP: MoveCmdONJP(); break;
-    case kCmdMOV: MoveCmdMOV(); break;
-    case kCmdIF: MoveCmdIF(); break;
-    case kCmdATIMES: MoveCmdATIMES(); break;
-    case kCmdAWAIT: MoveCmdAWAIT(); break;
-    case kCmdRANDOM: MoveCmdRANDOM(); break;
-    case kCmdCMPSTR: MoveCmdCMPSTR(); break;
-    case kCmdIMREAD: MoveCmdIMREAD(); break;
-    case kCmdIMFREE: MoveCmdIMFREE(); break;
-    case kCmdLYIMAGE: MoveCmdLYIMAGE(); break;
-    case kCmdLYPOS: MoveCmdLYPOS(); break;
-    case kCmdLYSIZE: MoveCmdLYSIZE(); break;
-    case kCmdLYCOLOR: MoveCmdLYCOLOR(); break;
-    case kCmdLYBLEND: MoveCmdLYBLEND(); break;
-    case kCmdLYANTI: MoveCmdLYANTI(); break;
-    case kCmdLYACTION: MoveCmdLYACTION(); break;
-    case kCmdLYCAMSTATE: MoveCmdLYCAMSTATE(); break;
-    case kCmdOVERLAP: MoveCmdOVERLAP(); break;
-    case kCmdCAMMOVE: MoveCmdCAMMOVE(); break;
-    case kCmdCURSOR: MoveCmdCURSOR(); break;
-    case kCmdMOVIE: MoveCmdMOVIE(); break;
-    case kCmdBGMLIST: MoveCmdBGMLIST(); break;
-    case kCmdBGMPLAY: MoveCmdBGMPLAY(); break;
-    case kCmdBGMSTOP: MoveCmdBGMSTOP(); break;
-    case kCmdBGMWAIT: MoveCmdBGMWAIT(); break;
-    case kCmdVOICELIST: MoveCmdVOICELIST(); break;
-    case kCmdVOICEPLAY: MoveCmdVOICEPLAY(); break;
-    case kCmdVOICESTOP: MoveCmdVOICESTOP(); break;
-    case kCmdVOICEWAIT: MoveCmdVOICEWAIT(); break;
-    case kCmdSEPLAY: MoveCmdSEPLAY(); break;
-    case kCmdSESTOP: MoveCmdSESTOP(); break;
-    case kCmdSEWAIT: MoveCmdSEWAIT(); break;
-    case kCmdSEREAD: MoveCmdSEREAD(); break;
-    case kCmdSEFREE: MoveCmdSEFREE(); break;
-    case kCmdMSG: MoveCmdMSG(); break;
-    case kCmdMWO: MoveCmdMWO(); break;
-    case kCmdMWC: MoveCmdMWC(); break;
-    case kCmdSELECT: MoveCmdSELECT(); break;
-    case kCmdCHKSCEXEC: MoveCmdCHKSCEXEC(); break;
-    case kCmdSUBTITLE: MoveCmdSUBTITLE(); break;
-    case kCmdSETCGFLAG: MoveCmdSETCGFLAG(); break;
-    case kCmdSETSCENEFLAG: MoveCmdSETSCENEFLAG(); break;
-    case kCmdSETMESSKIP: MoveCmdSETMESSKIP(); break;
-    case kCmdSELITEM: MoveCmdSELITEM(); break;
-    case kCmdMESFTSIZE: MoveCmdMESFTSIZE(); break;
-    case kCmdMESFTCOLOR: MoveCmdMESFTCOLOR(); break;
-    case kCmdMESFTBLOD: MoveCmdMESFTBLOD(); break;
-    case kCmdMESFTSHADOW: MoveCmdMESFTSHADOW(); break;
-    case kCmdMESTXAREA: MoveCmdMESTXAREA(); break;
-    case kCmdMESTXKINSOKU: MoveCmdMESTXKINSOKU(); break;
-    case kCmdMESTXDOWN: MoveCmdMESTXDOWN(); break;
-    case kCmdMESNAME: MoveCmdMESNAME(); break;
-    case kCmdMESVPLAY: MoveCmdMESVPLAY(); break;
-    case kCmdMESVSTOP: MoveCmdMESVSTOP(); break;
-    case kCmdMESRUN: MoveCmdMESRUN(); break;
-    case kCmdBLOGSAVEBEGIN: MoveCmdBLOGSAVEBEGIN(); break;
-    case kCmdBLOGSAVEEND: MoveCmdBLOGSAVEEND(); break;
-    case kCmdSELMAKE: MoveCmdSELMAKE(); break;
-    case kCmdSELRUN: MoveCmdSELRUN(); break;
-    case kCmdACTMAKE: MoveCmdACTMAKE(); break;
-    case kCmdACTFREE: MoveCmdACTFREE(); break;
-    case kCmdACTPLAY: MoveCmdACTPLAY(); break;
-    case kCmdACTSTOP: MoveCmdACTSTOP(); break;
-    case kCmdSCREENACT: MoveCmdSCREENACT(); break;
-    case kCmdSAVESAM: MoveCmdSAVESAM(); break;
-    case kCmdFACE: MoveCmdFACE(); break;
-    case kCmdMOVIEPAUSE: MoveCmdMOVIEPAUSE(); break;
-    case kCmdMOVIERATE: MoveCmdMOVIERATE(); break;
-    case kCmdMOVIELOOP: MoveCmdMOVIELOOP(); break;
-    case kCmdEND: MoveCmdEND(); break;
+#define KEVA_SNR_CASE(id, name) \
+    case id: MoveCmd##name(); break;
+        KEVA_SNR_COMMANDS(KEVA_SNR_CASE)
+#undef KEVA_SNR_CASE
     default: MoveCmdUnknow(); break;
     }
 }
