@@ -81,7 +81,7 @@ OVPARAM Record(int32_t id, int32_t time)
 
 TEST_F(OverlapTest, IdsOutsideTheBuiltEffectsStartNothing)
 {
-    for (int32_t id : {0, -1, 16, 100, 5, 15}) {
+    for (int32_t id : {0, -1, 16, 100, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
         CDIBOverlap ov;
         OVPARAM p = Record(id, 500);
         EXPECT_FALSE(ov.InitEffect(&from, &to, &p)) << id;
@@ -515,6 +515,26 @@ TEST_F(OverlapCacheTest, NamedShapeIsHeldForTheRunAndGivenBackAtTheEnd)
     EXPECT_EQ(target.GetRow(100)[100], From(100, 100));
     ov.Release();
     EXPECT_EQ(cache.GetReferences(shape), 0);
+}
+
+// A start over a running effect releases it first: its reference goes back and
+// the new effect draws alone.
+TEST_F(OverlapCacheTest, AStartOverARunningEffectGivesBackItsReference)
+{
+    CDIBSprite* white = AddSprite(0xFFFFFFFF);
+    CDIBSprite* shape = AddSprite(0xFF0000FF);
+    CDIBOverlap ov;
+    ov.InitAlpha(&from, &to, 1000, 0, white->GetKey(), 0);
+    EXPECT_EQ(cache.GetReferences(white), 1);
+    ov.InitWipe(&from, &to, 900, 1, shape->GetKey());
+    EXPECT_EQ(cache.GetReferences(white), 0);
+    EXPECT_EQ(cache.GetReferences(shape), 1);
+    EXPECT_EQ(ov.mnEffect, OV_WIPE);
+    ov.Draw(&target);  // the shrinking shape still covers the screen
+    EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) { return From(x, y); })));
+    ov.InitFade(&from, &to, 100);
+    EXPECT_EQ(cache.GetReferences(shape), 0);
+    EXPECT_EQ(ov.mnEffect, OV_FADE);
 }
 
 TEST_F(OverlapCacheTest, AnUnreadableRuleDrawsNothingAndStillRunsItsDuration)

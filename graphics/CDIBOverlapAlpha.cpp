@@ -1,0 +1,184 @@
+// Alpha, the transition steered by a rule picture whose blue level says when
+// each pixel changes: variant 0 cross-fades through a halfway picture made once
+// at the start, 1 switches at a hard edge, 2 across a soft edge. No per-frame
+// work; each Draw computes the picture from the elapsed time.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "graphics/CDIBImage.h"
+#include "graphics/CDIBOverlap.h"
+#include "graphics/CDIBOverlapRoom.h"
+#include "graphics/CDIBSprite.h"
+#include "core/GameConst.h"
+#include "core/Trace.h"
+
+namespace {
+
+struct AlphaState : OverlapState {
+    int32_t nType = 0;                  // variant
+    int32_t nSoft = 0;                  // width of the soft edge, 0-255
+    CDIBSprite* pSprite = nullptr;      // cache reference held (named rule)
+    CDIBImage* pRule = nullptr;         // the rule picture in use
+    std::unique_ptr<CDIBImage> pMix;    // variant 0: the halfway picture
+};
+
+void SetupAlpha(CDIBOverlap& ov, int32_t type, CDIBImage* rule, int32_t soft)
+{
+    TRACE("CDIBOverlap::SetupAlpha");
+    AlphaState* s = StateOf<AlphaState>(ov);
+    if (!s) return;
+    CDIBImage* from = ov.mpFrom;
+    CDIBImage* to = ov.mpTo;
+    s->nType = type;
+    s->nSoft = std::clamp(soft, 0, 255);
+    s->pRule = (rule && rule->GetBits()) ? rule : nullptr;
+    if (!s->pRule || type != 0) return;
+
+    // The halfway picture, computed once so each Draw is a plain two-image fade.
+    OverlapFrame f = OverlapCommon(from, to, s->pRule);
+    std::unique_ptr<CDIBImage> mix(new (std::nothrow) CDIBImage());
+    if (!mix || !mix->Create(game::kClientWidth, game::kClientHeight)) {
+        OverlapErrorMemory("mpMixImage");
+        return;
+    }
+    mix->FillFull(0xFF000000u);
+    f.w = std::min(f.w, mix->GetWidth());
+    f.h = std::min(f.h, mix->GetHeight());
+    std::vector<uint8_t> level(static_cast<size_t>(std::max(f.w, 0)));
+    for (int y = 0; y < f.h; ++y) {
+        const uint32_t* s0 = from->GetRow(y);
+        const uint32_t* s1 = to->GetRow(y);
+        uint32_t* d = mix->GetRow(y);
+        OverlapBlueRow(s->pRule, y, f.w, level.data());
+        for (int x = 0; x < f.w; ++x) d[x] = OverlapMixDiv(s0[x], s1[x], level[static_cast<size_t>(x)]);
+    }
+    s->pMix = std::move(mix);
+}
+
+void DrawAlpha00(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
+{
+    TRACE("CDIBOverlap::DrawAlpha00");
+    if (!s.pMix) return;
+    if (ov.mnMaxTime <= 0 || ov.mnTime >= ov.mnMaxTime) {
+        overlap::DrawBlt(ov, target);
+        return;
+    }
+    int32_t c = OverlapRatio(ov, 510);
+    CDIBImage* first = ov.mpFrom;
+    CDIBImage* second = s.pMix.get();
+    if (c > 254) {
+        c -= 255;
+        first = s.pMix.get();
+        second = ov.mpTo;
+    }
+    c = std::clamp(c, 0, 255);
+    const OverlapFrame f = OverlapCommon(first, second, target);
+    const bool packed = OverlapPacked();
+    for (int y = 0; y < f.h; ++y) {
+        const uint32_t* s0 = first->GetRow(y);
+        const uint32_t* s1 = second->GetRow(y);
+        uint32_t* d = target->GetRow(y);
+        if (packed)
+            for (int x = 0; x < f.w; ++x) d[x] = OverlapMixShift(s0[x], s1[x], uint32_t(c));
+        else
+            for (int x = 0; x < f.w; ++x) d[x] = OverlapMixShift(s0[x], s1[x], uint32_t(c)) | 0xFF000000u;
+    }
+}
+
+void DrawAlpha01(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
+{
+    TRACE("CDIBOverlap::DrawAlpha01");
+    if (!s.pRule) return;
+    const int32_t a = OverlapRatio(ov, 255);
+    const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
+    std::vector<uint8_t> level(static_cast<size_t>(f.w));
+    for (int y = 0; y < f.h; ++y) {
+        const uint32_t* s0 = ov.mpFrom->GetRow(y);
+        const uint32_t* s1 = ov.mpTo->GetRow(y);
+        uint32_t* d = target->GetRow(y);
+        OverlapBlueRow(s.pRule, y, f.w, level.data());
+        for (int x = 0; x < f.w; ++x) d[x] = (int32_t(level[static_cast<size_t>(x)]) >= 255 - a) ? s1[x] : s0[x];
+    }
+}
+
+void DrawAlpha02(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
+{
+    TRACE("CDIBOverlap::DrawAlpha02");
+    if (!s.pRule) return;
+    const int32_t soft = s.nSoft;
+    const int32_t b = OverlapRatio(ov, soft + 255);
+    // The weight of TO for each rule level; -1 keeps FROM's pixel as it is.
+    int32_t weight[256];
+    for (int level = 0; level < 256; ++level) {
+        int32_t v = level + b - 255;
+        int32_t c;
+        if (soft > 0)
+            c = v * 255 / soft;
+        else
+            c = (v >= 0) ? 255 : 0;  // no soft edge: the hard edge of variant 1
+        weight[level] = (c <= 0) ? -1 : std::min(c, 255);
+    }
+    const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
+    std::vector<uint8_t> level(static_cast<size_t>(f.w));
+    for (int y = 0; y < f.h; ++y) {
+        const uint32_t* s0 = ov.mpFrom->GetRow(y);
+        const uint32_t* s1 = ov.mpTo->GetRow(y);
+        uint32_t* d = target->GetRow(y);
+        OverlapBlueRow(s.pRule, y, f.w, level.data());
+        for (int x = 0; x < f.w; ++x) {
+            int32_t c = weight[level[static_cast<size_t>(x)]];
+            d[x] = (c < 0) ? s0[x] : OverlapMixDiv(s0[x], s1[x], uint32_t(c));
+        }
+    }
+}
+
+}  // namespace
+
+void CDIBOverlap::InitAlpha(CDIBImage* from, CDIBImage* to, int32_t time, int32_t type, const char* rule, int32_t soft)
+{
+    TRACE("CDIBOverlap::InitAlpha");
+    Begin(from, to, OV_ALPHA, time);
+    AlphaState* s = MakeState<AlphaState>(*this);
+    if (!s) return;
+    s->pSprite = OverlapReadSprite(rule, true);
+    SetupAlpha(*this, type, s->pSprite, soft);
+}
+
+void CDIBOverlap::InitAlphaImage(CDIBImage* from, CDIBImage* to, int32_t time, int32_t type, CDIBImage* rule,
+                                 int32_t soft)
+{
+    TRACE("CDIBOverlap::InitAlphaImage");
+    Begin(from, to, OV_ALPHA, time);
+    if (MakeState<AlphaState>(*this)) SetupAlpha(*this, type, rule, soft);
+}
+
+void overlap::StartAlpha(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record)
+{
+    const OVPARAM_ALPHA& r = record.alpha;
+    ov.InitAlpha(from, to, r.nTime, r.nType, r.szRule, r.nSoft);
+}
+
+void overlap::DrawAlpha(CDIBOverlap& ov, CDIBImage* target)
+{
+    TRACE("CDIBOverlap::DrawAlpha");
+    const AlphaState* s = StateOf<AlphaState>(ov);
+    if (!s) return;
+    switch (s->nType) {
+    case 0: DrawAlpha00(ov, *s, target); break;
+    case 1: DrawAlpha01(ov, *s, target); break;
+    case 2: DrawAlpha02(ov, *s, target); break;
+    default: break;
+    }
+}
+
+void overlap::ReleaseAlpha(CDIBOverlap& ov)
+{
+    TRACE("CDIBOverlap::ReleaseAlpha");
+    if (AlphaState* s = StateOf<AlphaState>(ov)) {
+        s->pRule = nullptr;
+        OverlapFreeSprite(s->pSprite);
+    }
+}
