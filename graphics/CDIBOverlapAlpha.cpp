@@ -76,15 +76,20 @@ void DrawAlpha00(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
     }
     c = std::clamp(c, 0, 255);
     const OverlapFrame f = OverlapCommon(first, second, target);
-    const bool packed = OverlapPacked();
+    const uint32_t alphaOr = OverlapPacked() ? 0 : 0xFF000000u;
+    for (int y = 0; y < f.h; ++y)
+        OverlapMixShiftRow(first->GetRow(y), second->GetRow(y), target->GetRow(y), f.w, uint32_t(c), alphaOr);
+}
+
+// Runs row(FROM row, TO row, rule levels, target row, width) over the frame.
+template <class Row>
+void EachRuleRow(CDIBOverlap& ov, CDIBImage* rule, CDIBImage* target, Row row)
+{
+    const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
+    std::vector<uint8_t> level(static_cast<size_t>(f.w));
     for (int y = 0; y < f.h; ++y) {
-        const uint32_t* s0 = first->GetRow(y);
-        const uint32_t* s1 = second->GetRow(y);
-        uint32_t* d = target->GetRow(y);
-        if (packed)
-            for (int x = 0; x < f.w; ++x) d[x] = OverlapMixShift(s0[x], s1[x], uint32_t(c));
-        else
-            for (int x = 0; x < f.w; ++x) d[x] = OverlapMixShift(s0[x], s1[x], uint32_t(c)) | 0xFF000000u;
+        OverlapBlueRow(rule, y, f.w, level.data());
+        row(ov.mpFrom->GetRow(y), ov.mpTo->GetRow(y), level.data(), target->GetRow(y), f.w);
     }
 }
 
@@ -92,16 +97,9 @@ void DrawAlpha01(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
 {
     TRACE("CDIBOverlap::DrawAlpha01");
     if (!s.pRule) return;
-    const int32_t a = OverlapRatio(ov, 255);
-    const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
-    std::vector<uint8_t> level(static_cast<size_t>(f.w));
-    for (int y = 0; y < f.h; ++y) {
-        const uint32_t* s0 = ov.mpFrom->GetRow(y);
-        const uint32_t* s1 = ov.mpTo->GetRow(y);
-        uint32_t* d = target->GetRow(y);
-        OverlapBlueRow(s.pRule, y, f.w, level.data());
-        for (int x = 0; x < f.w; ++x) d[x] = (int32_t(level[static_cast<size_t>(x)]) >= 255 - a) ? s1[x] : s0[x];
-    }
+    const int32_t edge = 255 - OverlapRatio(ov, 255);
+    EachRuleRow(ov, s.pRule, target, [edge](const uint32_t* f, const uint32_t* t, const uint8_t* level, uint32_t* d,
+                                            int n) { OverlapPickRow(f, t, level, d, n, edge); });
 }
 
 void DrawAlpha02(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
@@ -121,18 +119,8 @@ void DrawAlpha02(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
             c = (v >= 0) ? 255 : 0;  // no soft edge: the hard edge of variant 1
         weight[level] = (c <= 0) ? -1 : std::min(c, 255);
     }
-    const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
-    std::vector<uint8_t> level(static_cast<size_t>(f.w));
-    for (int y = 0; y < f.h; ++y) {
-        const uint32_t* s0 = ov.mpFrom->GetRow(y);
-        const uint32_t* s1 = ov.mpTo->GetRow(y);
-        uint32_t* d = target->GetRow(y);
-        OverlapBlueRow(s.pRule, y, f.w, level.data());
-        for (int x = 0; x < f.w; ++x) {
-            int32_t c = weight[level[static_cast<size_t>(x)]];
-            d[x] = (c < 0) ? s0[x] : OverlapMixDiv(s0[x], s1[x], uint32_t(c));
-        }
-    }
+    EachRuleRow(ov, s.pRule, target, [&weight](const uint32_t* f, const uint32_t* t, const uint8_t* level,
+                                               uint32_t* d, int n) { OverlapWeightRow(f, t, level, d, n, weight); });
 }
 
 }  // namespace

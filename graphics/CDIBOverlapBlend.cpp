@@ -51,14 +51,7 @@ void overlap::DrawFade(CDIBOverlap& ov, CDIBImage* target)
     }
     a = std::max(a, 0);
     const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
-    const bool packed = OverlapPacked();
-    for (int y = 0; y < f.h; ++y) {
-        const uint32_t* s0 = ov.mpFrom->GetRow(y);
-        const uint32_t* s1 = ov.mpTo->GetRow(y);
-        uint32_t* d = target->GetRow(y);
-        if (packed)
-            for (int x = 0; x < f.w; ++x) d[x] = OverlapMixShift(s0[x], s1[x], uint32_t(a));
-        else
-            for (int x = 0; x < f.w; ++x) d[x] = OverlapMixShift(s0[x], s1[x], uint32_t(a)) | 0xFF000000u;
-    }
+    const uint32_t alphaOr = OverlapPacked() ? 0 : 0xFF000000u;
+    for (int y = 0; y < f.h; ++y)
+        OverlapMixShiftRow(ov.mpFrom->GetRow(y), ov.mpTo->GetRow(y), target->GetRow(y), f.w, uint32_t(a), alphaOr);
 }

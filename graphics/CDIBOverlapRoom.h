@@ -102,14 +102,15 @@ void OverlapFreeSprite(CDIBSprite*& sprite);
 
 // ---- pixel helpers ----
 
-// (f * (255 - a) + t * a) >> 8 on all four channels, two channels per lane pair.
-// Each lane's sum stays below 2^16, so the lanes never carry into each other.
+// (f * (255 - a) + t * a) >> 8 on all four channels at once: each channel gets
+// a 16-bit lane of a 64-bit word (B, R, G, A from the bottom), where its sum
+// stays below 2^16, so the lanes never carry into each other.
+inline uint64_t OverlapSpread(uint32_t p) { return (p & 0x00FF00FFull) | (uint64_t(p & 0xFF00FF00u) << 24); }
+
 inline uint32_t OverlapMixShift(uint32_t f, uint32_t t, uint32_t a)
 {
-    const uint32_t ia = 255 - a;
-    uint32_t lo = (((f & 0x00FF00FFu) * ia + (t & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
-    uint32_t hi = ((((f >> 8) & 0x00FF00FFu) * ia + ((t >> 8) & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
-    return lo | (hi << 8);
+    const uint64_t v = ((OverlapSpread(f) * (255 - a) + OverlapSpread(t) * a) >> 8) & 0x00FF00FF00FF00FFull;
+    return uint32_t(v) | uint32_t(v >> 24);
 }
 
 // v / 255 for 0 <= v <= 255 * 255 on two 16-bit lanes at once, exactly:
@@ -159,6 +160,17 @@ inline void OverlapBlueRow(CDIBImage* img, int y, int w, uint8_t* out)
     for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(row[x] & 0xFF);
     std::fill(out + n, out + w, 0);
 }
+
+// ---- row kernels (CDIBOverlapKernel.cpp), n pixels each ----
+
+// d := OverlapMixShift(f, t, a) | alphaOr (0 on the packed path, 0xFF000000
+// on the exact one).
+void OverlapMixShiftRow(const uint32_t* f, const uint32_t* t, uint32_t* d, int n, uint32_t a, uint32_t alphaOr);
+// d := t where the level is at least edge, else f.
+void OverlapPickRow(const uint32_t* f, const uint32_t* t, const uint8_t* level, uint32_t* d, int n, int32_t edge);
+// d := f where weight[level] < 0, else OverlapMixDiv(f, t, weight[level]).
+void OverlapWeightRow(const uint32_t* f, const uint32_t* t, const uint8_t* level, uint32_t* d, int n,
+                      const int32_t* weight);
 
 // ---- the rooms ----
 namespace overlap {

@@ -93,13 +93,9 @@ void WipeSelect(CDIBImage* from, CDIBImage* to, CDIBImage* target, CDIBImage* sh
     // inside: non-zero shows TO (growing); else non-zero shows FROM (shrinking).
     CDIBImage* in = inside ? to : from;
     CDIBImage* out = inside ? from : to;
-    for (int y = 0; y < f.h; ++y) {
-        const uint32_t* si = in->GetRow(y);
-        const uint32_t* so = out->GetRow(y);
-        const uint8_t* p = plane.data() + static_cast<size_t>(y) * W;
-        uint32_t* d = target->GetRow(y);
-        for (int x = 0; x < f.w; ++x) d[x] = p[x] ? si[x] : so[x];
-    }
+    for (int y = 0; y < f.h; ++y)
+        OverlapPickRow(out->GetRow(y), in->GetRow(y), plane.data() + static_cast<size_t>(y) * W, target->GetRow(y),
+                       f.w, 1);
 }
 
 void DrawWipe00(CDIBOverlap& ov, const WipeState& s, CDIBImage* target)
