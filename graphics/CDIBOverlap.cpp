@@ -38,15 +38,11 @@ constexpr OverlapRoom kRooms[] = {
 
 constexpr bool RowsInIdOrder()
 {
-    for (size_t i = 0; i < std::size(kRooms); ++i) {
-        const OverlapRoom& r = kRooms[i];
-        if (r.id != int32_t(i)) return false;
-        // A playable row draws; a row without start has nothing else.
-        if (r.start ? !r.draw : (r.move || r.draw || r.release)) return false;
-    }
+    for (size_t i = 0; i < std::size(kRooms); ++i)
+        if (kRooms[i].id != int32_t(i)) return false;
     return true;
 }
-static_assert(RowsInIdOrder(), "one row per effect id, in id order; a row that starts also draws");
+static_assert(RowsInIdOrder(), "one row per effect id, in id order");
 static_assert(std::size(kRooms) == OV_BLUR + 1, "a row for every effect id");
 
 }  // namespace

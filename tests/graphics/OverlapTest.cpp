@@ -10,6 +10,7 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "graphics/CDIBOverlapRoom.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "shell/CMainWindow.h"
@@ -90,6 +91,25 @@ TEST_F(OverlapTest, IdsOutsideTheBuiltEffectsStartNothing)
         ov.Move(30);
         ov.Draw(&target);
         EXPECT_EQ(target.GetRow(0)[0], 0x12345678u) << id;
+    }
+}
+
+// The transition table: a row for every id 0-15, the four built effects
+// playable (each with a draw), the others only their id.
+TEST(OverlapTableTest, ARowPerIdAndADrawForEveryPlayableRow)
+{
+    EXPECT_EQ(OverlapRoomOf(-1), nullptr);
+    EXPECT_EQ(OverlapRoomOf(16), nullptr);
+    for (int32_t id = 0; id <= 15; ++id) {
+        const OverlapRoom* room = OverlapRoomOf(id);
+        ASSERT_NE(room, nullptr) << id;
+        EXPECT_EQ(room->id, id);
+        const bool built = id >= OV_BLT && id <= OV_WIPE;
+        EXPECT_EQ(room->start != nullptr, built) << id;
+        EXPECT_EQ(room->draw != nullptr, built) << id;
+        if (!room->start) {
+            EXPECT_TRUE(!room->move && !room->release) << id;
+        }
     }
 }
 
