@@ -47,14 +47,10 @@ void SetupAlpha(CDIBOverlap& ov, int32_t type, CDIBImage* rule, int32_t soft)
     mix->FillFull(0xFF000000u);
     f.w = std::min(f.w, mix->GetWidth());
     f.h = std::min(f.h, mix->GetHeight());
-    std::vector<uint8_t> level(static_cast<size_t>(std::max(f.w, 0)));
-    for (int y = 0; y < f.h; ++y) {
-        const uint32_t* s0 = from->GetRow(y);
-        const uint32_t* s1 = to->GetRow(y);
-        uint32_t* d = mix->GetRow(y);
-        OverlapBlueRow(s->pRule, y, f.w, level.data());
-        for (int x = 0; x < f.w; ++x) d[x] = OverlapMixDiv(s0[x], s1[x], level[static_cast<size_t>(x)]);
-    }
+    int32_t level[256];  // TO's weight is the rule level itself
+    for (int i = 0; i < 256; ++i) level[i] = i;
+    for (int y = 0; y < f.h; ++y)
+        OverlapWeightRuleRow(from->GetRow(y), to->GetRow(y), s->pRule->GetRow(y), mix->GetRow(y), f.w, level);
     s->pMix = std::move(mix);
 }
 
@@ -81,15 +77,26 @@ void DrawAlpha00(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
         OverlapMixShiftRow(first->GetRow(y), second->GetRow(y), target->GetRow(y), f.w, uint32_t(c), alphaOr);
 }
 
-// Runs row(FROM row, TO row, rule levels, target row, width) over the frame.
+// Runs row(FROM row, TO row, rule row, target row, width) over the frame;
+// outside a rule picture smaller than the frame the level is 0.
 template <class Row>
 void EachRuleRow(CDIBOverlap& ov, CDIBImage* rule, CDIBImage* target, Row row)
 {
     const OverlapFrame f = OverlapCommon(ov.mpFrom, ov.mpTo, target);
-    std::vector<uint8_t> level(static_cast<size_t>(f.w));
+    if (f.w <= 0 || f.h <= 0) return;
+    const int inside = std::min(f.w, rule->GetWidth());
+    std::vector<uint32_t> zero;
+    if (inside < f.w || rule->GetHeight() < f.h) zero.assign(static_cast<size_t>(f.w), 0);
     for (int y = 0; y < f.h; ++y) {
-        OverlapBlueRow(rule, y, f.w, level.data());
-        row(ov.mpFrom->GetRow(y), ov.mpTo->GetRow(y), level.data(), target->GetRow(y), f.w);
+        const uint32_t* s0 = ov.mpFrom->GetRow(y);
+        const uint32_t* s1 = ov.mpTo->GetRow(y);
+        uint32_t* d = target->GetRow(y);
+        if (y >= rule->GetHeight()) {
+            row(s0, s1, zero.data(), d, f.w);
+            continue;
+        }
+        row(s0, s1, rule->GetRow(y), d, inside);
+        if (inside < f.w) row(s0 + inside, s1 + inside, zero.data(), d + inside, f.w - inside);
     }
 }
 
@@ -98,8 +105,8 @@ void DrawAlpha01(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
     TRACE("CDIBOverlap::DrawAlpha01");
     if (!s.pRule) return;
     const int32_t edge = 255 - OverlapRatio(ov, 255);
-    EachRuleRow(ov, s.pRule, target, [edge](const uint32_t* f, const uint32_t* t, const uint8_t* level, uint32_t* d,
-                                            int n) { OverlapPickRow(f, t, level, d, n, edge); });
+    EachRuleRow(ov, s.pRule, target, [edge](const uint32_t* f, const uint32_t* t, const uint32_t* rule, uint32_t* d,
+                                            int n) { OverlapPickRuleRow(f, t, rule, d, n, edge); });
 }
 
 void DrawAlpha02(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
@@ -119,8 +126,8 @@ void DrawAlpha02(CDIBOverlap& ov, const AlphaState& s, CDIBImage* target)
             c = (v >= 0) ? 255 : 0;  // no soft edge: the hard edge of variant 1
         weight[level] = (c <= 0) ? -1 : std::min(c, 255);
     }
-    EachRuleRow(ov, s.pRule, target, [&weight](const uint32_t* f, const uint32_t* t, const uint8_t* level,
-                                               uint32_t* d, int n) { OverlapWeightRow(f, t, level, d, n, weight); });
+    EachRuleRow(ov, s.pRule, target, [&weight](const uint32_t* f, const uint32_t* t, const uint32_t* rule,
+                                               uint32_t* d, int n) { OverlapWeightRuleRow(f, t, rule, d, n, weight); });
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // What an effect room of the transition player works with: the row it fills in
 // the transition table, its state, the clock ratios, the pixel path, the sprite
-// cache, and the pixel helpers the rooms share. Only the player's own sources
-// include it.
+// cache, and the pixel helpers the rooms share. Only the player's sources and
+// their tests include it.
 //
 // A room is one source file per effect (or per family of effects sharing one
 // state), holding:
@@ -147,30 +147,33 @@ inline OverlapFrame OverlapCommon(CDIBImage* a, CDIBImage* b, CDIBImage* c)
     return f;
 }
 
-// A row of the blue levels of a rule or shape picture, w wide (zeros past its
-// edge or below its last row).
-inline void OverlapBlueRow(CDIBImage* img, int y, int w, uint8_t* out)
-{
-    if (!img || !img->GetBits() || y >= img->GetHeight()) {
-        std::fill(out, out + w, 0);
-        return;
-    }
-    const uint32_t* row = img->GetRow(y);
-    int n = std::min(w, img->GetWidth());
-    for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(row[x] & 0xFF);
-    std::fill(out + n, out + w, 0);
-}
-
 // ---- row kernels (CDIBOverlapKernel.cpp), n pixels each ----
+// A rule or shape picture's level is the blue byte of its pixel.
 
 // d := OverlapMixShift(f, t, a) | alphaOr (0 on the packed path, 0xFF000000
 // on the exact one).
 void OverlapMixShiftRow(const uint32_t* f, const uint32_t* t, uint32_t* d, int n, uint32_t a, uint32_t alphaOr);
 // d := t where the level is at least edge, else f.
-void OverlapPickRow(const uint32_t* f, const uint32_t* t, const uint8_t* level, uint32_t* d, int n, int32_t edge);
+void OverlapPickRuleRow(const uint32_t* f, const uint32_t* t, const uint32_t* rule, uint32_t* d, int n,
+                        int32_t edge);
 // d := f where weight[level] < 0, else OverlapMixDiv(f, t, weight[level]).
-void OverlapWeightRow(const uint32_t* f, const uint32_t* t, const uint8_t* level, uint32_t* d, int n,
-                      const int32_t* weight);
+void OverlapWeightRuleRow(const uint32_t* f, const uint32_t* t, const uint32_t* rule, uint32_t* d, int n,
+                          const int32_t* weight);
+// The levels of row y of a picture, w wide (zeros past its edge or below its
+// last row); the And form ANDs them into what `out` holds.
+void OverlapBlueRow(CDIBImage* img, int y, int w, uint8_t* out);
+void OverlapAndBlueRow(CDIBImage* img, int y, int w, uint8_t* out);
+
+// Source pixels first .. last - 1 of one pixel of a stretched picture.
+struct OverlapSpan {
+    int first = 0;
+    int last = 0;
+};
+// A row of a stretched shape: target pixel x0 + i (i < nx) takes the AND of
+// the levels cols[i] covers and shows `in` where it is non-zero; every other
+// pixel of the n shows `out`.
+void OverlapShapePickRow(const uint32_t* out, const uint32_t* in, const uint8_t* level, const OverlapSpan* cols,
+                         int x0, int nx, uint32_t* d, int n);
 
 // ---- the rooms ----
 namespace overlap {

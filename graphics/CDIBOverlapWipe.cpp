@@ -21,26 +21,25 @@ struct WipeState : OverlapState {
     CDIBImage* pShape = nullptr;    // the shape picture in use
 };
 
-// The shape picture's (0, 0, W, H) rectangle stretched into a W x H blue plane
-// at (dx, dy, dw, dh), clipped, the rest 0. Enlarging repeats source pixels;
-// shrinking ANDs together the pixels that fall on one target pixel, as a
-// device context's default stretch mode does.
-struct Span {
-    int first;
-    int last;  // exclusive
-};
-
-std::vector<Span> StretchSpans(int src, int dst, int offset, int limit, int& firstOut, int& countOut)
+// The shape picture's (0, 0, W, H) rectangle is stretched to (dx, dy, dw, dh)
+// of the W x H target, clipped; outside it the level is 0. Enlarging repeats
+// source pixels; shrinking ANDs together the pixels that fall on one target
+// pixel, as a device context's default stretch mode does. Each target pixel
+// then shows `in` where the stretched level is non-zero, else `out`.
+//
+// The source pixels of target pixels offset .. offset + dst - 1, clipped to
+// 0 .. limit - 1, whose first is returned in firstOut and whose count in
+// countOut.
+std::vector<OverlapSpan> StretchSpans(int src, int dst, int offset, int limit, int& firstOut, int& countOut)
 {
-    // Target pixels offset .. offset + dst - 1, clipped to 0 .. limit - 1.
     int begin = std::max(0, offset);
     int end = std::min(limit, offset + dst);
     firstOut = begin;
     countOut = std::max(0, end - begin);
-    std::vector<Span> spans(static_cast<size_t>(countOut));
+    std::vector<OverlapSpan> spans(static_cast<size_t>(countOut));
     for (int d = begin; d < end; ++d) {
         int i = d - offset;
-        Span s;
+        OverlapSpan s;
         if (dst >= src) {
             s.first = int(int64_t(i) * src / dst);
             s.last = s.first + 1;
@@ -55,47 +54,37 @@ std::vector<Span> StretchSpans(int src, int dst, int offset, int limit, int& fir
     return spans;
 }
 
-void StretchShape(CDIBImage* shape, int W, int H, int dx, int dy, int dw, int dh, std::vector<uint8_t>& plane)
-{
-    plane.assign(static_cast<size_t>(W) * H, 0);
-    if (!shape || !shape->GetBits() || dw <= 0 || dh <= 0 || W <= 0 || H <= 0) return;
-    int x0, nx, y0, ny;
-    std::vector<Span> cols = StretchSpans(W, dw, dx, W, x0, nx);
-    std::vector<Span> rows = StretchSpans(H, dh, dy, H, y0, ny);
-    if (nx == 0 || ny == 0) return;
-
-    std::vector<uint8_t> src(static_cast<size_t>(W)), acc(static_cast<size_t>(W));
-    for (int k = 0; k < ny; ++k) {
-        const Span& r = rows[static_cast<size_t>(k)];
-        OverlapBlueRow(shape, r.first, W, acc.data());
-        for (int y = r.first + 1; y < r.last; ++y) {
-            OverlapBlueRow(shape, y, W, src.data());
-            for (int x = 0; x < W; ++x) acc[static_cast<size_t>(x)] &= src[static_cast<size_t>(x)];
-        }
-        uint8_t* out = plane.data() + static_cast<size_t>(y0 + k) * W + x0;
-        for (int i = 0; i < nx; ++i) {
-            const Span& c = cols[static_cast<size_t>(i)];
-            uint8_t v = acc[static_cast<size_t>(c.first)];
-            for (int x = c.first + 1; x < c.last; ++x) v &= acc[static_cast<size_t>(x)];
-            out[i] = v;
-        }
-    }
-}
-
 void WipeSelect(CDIBImage* from, CDIBImage* to, CDIBImage* target, CDIBImage* shape, int w, int h, bool inside)
 {
     const OverlapFrame f = OverlapCommon(from, to, target);
     if (f.w <= 0 || f.h <= 0) return;
     const int W = target->GetWidth();
     const int H = target->GetHeight();
-    std::vector<uint8_t> plane;
-    StretchShape(shape, W, H, W / 2 - w / 2, H / 2 - h / 2, w, h, plane);
     // inside: non-zero shows TO (growing); else non-zero shows FROM (shrinking).
     CDIBImage* in = inside ? to : from;
     CDIBImage* out = inside ? from : to;
-    for (int y = 0; y < f.h; ++y)
-        OverlapPickRow(out->GetRow(y), in->GetRow(y), plane.data() + static_cast<size_t>(y) * W, target->GetRow(y),
-                       f.w, 1);
+
+    int x0 = 0, nx = 0, y0 = 0, ny = 0;
+    std::vector<OverlapSpan> cols, rows;
+    if (shape && shape->GetBits() && w > 0 && h > 0) {
+        cols = StretchSpans(W, w, W / 2 - w / 2, W, x0, nx);
+        rows = StretchSpans(H, h, H / 2 - h / 2, H, y0, ny);
+    }
+    if (nx == 0) ny = 0;
+    std::vector<uint8_t> level(static_cast<size_t>(W));
+    for (int y = 0; y < f.h; ++y) {
+        const uint32_t* so = out->GetRow(y);
+        uint32_t* d = target->GetRow(y);
+        const int k = y - y0;
+        if (k < 0 || k >= ny) {
+            std::copy(so, so + f.w, d);
+            continue;
+        }
+        const OverlapSpan& r = rows[static_cast<size_t>(k)];
+        OverlapBlueRow(shape, r.first, W, level.data());
+        for (int sy = r.first + 1; sy < r.last; ++sy) OverlapAndBlueRow(shape, sy, W, level.data());
+        OverlapShapePickRow(so, in->GetRow(y), level.data(), cols.data(), x0, nx, d, f.w);
+    }
 }
 
 void DrawWipe00(CDIBOverlap& ov, const WipeState& s, CDIBImage* target)

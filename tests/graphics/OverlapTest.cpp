@@ -392,6 +392,17 @@ TEST_F(OverlapTest, ASmallerRuleCountsAsLevelZeroOutsideIt)
     EXPECT_EQ(target.GetRow(50)[50], To(50, 50));
     EXPECT_EQ(target.GetRow(50)[150], From(150, 50));
     EXPECT_EQ(target.GetRow(150)[50], From(50, 150));
+
+    // The soft edge at half time (b = 177): level 255 inside is past its edge,
+    // level 0 outside has not reached it.
+    CDIBOverlap soft;
+    soft.InitAlphaImage(&from, &to, 1000, 2, &small, 100);
+    AdvanceTo(soft, 500);
+    soft.Draw(&target);
+    auto inside = [](int x, int y) { return x < 100 && y < 100; };
+    EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) {
+        return inside(x, y) ? (To(x, y) | 0xFF000000u) : From(x, y);
+    })));
 }
 
 // ---- Wipe ----
@@ -452,6 +463,15 @@ TEST_F(OverlapTest, WipeStretchesTheShapeAroundTheCentre)
     half.Draw(&target);
     auto inside = [](int x, int y) { return x >= 200 && x < 400 && y >= 150 && y < 450; };
     EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) { return inside(x, y) ? To(x, y) : From(x, y); })));
+
+    // The same for rows: target row y takes shape rows 2(y - 150) and 2(y - 150) + 1.
+    Fill(rule, [](int, int y) { return y < 301 ? 0xFF0000FFu : 0xFF000000u; });
+    CDIBOverlap rows;
+    rows.InitWipeImage(&from, &to, 900, 0, &rule);
+    AdvanceTo(rows, 300);
+    rows.Draw(&target);
+    auto above = [](int x, int y) { return x >= 200 && x < 600 && y >= 150 && y < 300; };
+    EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) { return above(x, y) ? To(x, y) : From(x, y); })));
 }
 
 TEST_F(OverlapTest, WipeWithoutAShapeOrAnUnknownVariantDrawsNothing)
