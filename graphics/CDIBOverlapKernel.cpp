@@ -8,6 +8,25 @@
 
 #define KEVA_OVERLAP_ROW __attribute__((aligned(64)))
 
+namespace {
+
+// put(out[x], level) for the w levels of row y; 0 past the picture's edge or
+// below its last row.
+template <class Put>
+inline void Levels(CDIBImage* img, int y, int w, uint8_t* out, Put put)
+{
+    if (!img || !img->GetBits() || y >= img->GetHeight()) {
+        std::fill(out, out + w, 0);
+        return;
+    }
+    const uint32_t* row = img->GetRow(y);
+    const int n = std::min(w, img->GetWidth());
+    for (int x = 0; x < n; ++x) put(out[x], static_cast<uint8_t>(row[x] & 0xFF));
+    std::fill(out + n, out + w, 0);
+}
+
+}  // namespace
+
 KEVA_OVERLAP_ROW void OverlapMixShiftRow(const uint32_t* f, const uint32_t* t, uint32_t* d, int n, uint32_t a,
                                          uint32_t alphaOr)
 {
@@ -31,26 +50,12 @@ KEVA_OVERLAP_ROW void OverlapWeightRuleRow(const uint32_t* f, const uint32_t* t,
 
 KEVA_OVERLAP_ROW void OverlapBlueRow(CDIBImage* img, int y, int w, uint8_t* out)
 {
-    if (!img || !img->GetBits() || y >= img->GetHeight()) {
-        std::fill(out, out + w, 0);
-        return;
-    }
-    const uint32_t* row = img->GetRow(y);
-    const int n = std::min(w, img->GetWidth());
-    for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(row[x] & 0xFF);
-    std::fill(out + n, out + w, 0);
+    Levels(img, y, w, out, [](uint8_t& o, uint8_t v) { o = v; });
 }
 
 KEVA_OVERLAP_ROW void OverlapAndBlueRow(CDIBImage* img, int y, int w, uint8_t* out)
 {
-    if (!img || !img->GetBits() || y >= img->GetHeight()) {
-        std::fill(out, out + w, 0);
-        return;
-    }
-    const uint32_t* row = img->GetRow(y);
-    const int n = std::min(w, img->GetWidth());
-    for (int x = 0; x < n; ++x) out[x] &= static_cast<uint8_t>(row[x] & 0xFF);
-    std::fill(out + n, out + w, 0);
+    Levels(img, y, w, out, [](uint8_t& o, uint8_t v) { o &= v; });
 }
 
 KEVA_OVERLAP_ROW void OverlapShapePickRow(const uint32_t* out, const uint32_t* in, const uint8_t* level,
