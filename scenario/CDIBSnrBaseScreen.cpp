@@ -12,6 +12,7 @@
 #include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
+#include "scenario/SnrCommands.h"
 #include "shell/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/DebugCompanion.h"
