@@ -40,7 +40,6 @@ void BM_Interp10000FlowCommands(benchmark::State& state)
     gpMainWindow = window.get();
     auto save = std::make_unique<CSaveData>();
     window->mpSaveData = save.get();
-    window->mnFrameTime = 30;
 
     snrasm::AsmResult r = snrasm::Assemble(kLoop);
     auto screen = std::make_unique<CDIBSnrBaseScreen>(nullptr);
@@ -49,9 +48,9 @@ void BM_Interp10000FlowCommands(benchmark::State& state)
         !screen->mpBuffer->ReadMemory("BENCH", r.bytes.data(), r.bytes.size())) {
         state.SkipWithError("set-up failed");
     } else {
-        screen->Move();  // the first frame (the loop from the start)
+        screen->Move(30);  // the first frame (the loop from the start)
         const uint64_t before = screen->GetCommandCount();
-        for (auto _ : state) screen->Move();
+        for (auto _ : state) screen->Move(30);
         const uint64_t perFrame = (screen->GetCommandCount() - before) / uint64_t(state.iterations());
         state.counters["commands_per_frame"] = double(perFrame);
         state.counters["ns_per_command"] =

@@ -52,7 +52,7 @@ OVPARAM* CDIBBaseScreen::GetCallEffectParam(OVPARAM* out)
     return out;
 }
 
-void CDIBBaseScreen::Move()
+void CDIBBaseScreen::Move(int32_t)
 {
     TRACE("CDIBBaseScreen::Move");
     if (mpDrawImage) mpDrawImage->ClearRGN();

@@ -120,16 +120,13 @@ void CDIBSnrBaseScreen::Release()
     if (gpMainWindow && gpMainWindow->mpBGMBuffer) gpMainWindow->mpBGMBuffer->mbSmallVolume = 0;
 }
 
-void CDIBSnrBaseScreen::Move()
+void CDIBSnrBaseScreen::Move(int32_t ms)
 {
     TRACE("CDIBSnrBaseScreen::Move");
     const uint32_t start = platform::NowMs();
     for (int i = 0; i < kLatchCount; ++i)
         if (KeyIs(kLatchKeys[i], 1)) mbKeyLatch[i] = 1;
-    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime) {
-        const int32_t frame = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
-        if (frame > 0) mnWaitCount += uint32_t(frame);
-    }
+    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime && ms > 0) mnWaitCount += uint32_t(ms);
     mbContinue = 0;
     if (!mbHalt) {
         do {
@@ -138,7 +135,7 @@ void CDIBSnrBaseScreen::Move()
             if (mpBuffer && mpBuffer->HasFile()) debugcompanion::OnSnrCmdChange(mpBuffer->GetPos());
         } while (!mbHalt && mbContinue && platform::NowMs() - start < kSnrFrameBudgetMs);
     }
-    MovePages();
+    MovePages(ms);
 }
 
 void CDIBSnrBaseScreen::Draw(CDIBImage* target)

@@ -67,10 +67,10 @@ void CDIBSnrBaseScreen::DeletePages()
     mpVVram = nullptr;
 }
 
-void CDIBSnrBaseScreen::MovePages()
+void CDIBSnrBaseScreen::MovePages(int32_t ms)
 {
     TRACE("CDIBSnrBaseScreen::MovePages");
-    if (mpVVram) mpVVram->Move(mbSkip != 0);
+    if (mpVVram) mpVVram->Move(mbSkip != 0, ms);
 }
 
 void CDIBSnrBaseScreen::DrawPages(CDIBImage* target, bool whole)

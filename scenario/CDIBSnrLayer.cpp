@@ -172,11 +172,11 @@ void CDIBSnrLayer::SetCameraState(bool camera, bool billboard, float xyRate, flo
     mProp.bDirty = 1;
 }
 
-void CDIBSnrLayer::Move()
+void CDIBSnrLayer::Move(int32_t ms)
 {
     TRACE("CDIBSnrLayer::Move");
     if (IsMovieSprite(mProp.pImage)) {
-        if (gMovieOps && gMovieOps->Move) gMovieOps->Move(mProp.pImage, gpMainWindow ? gpMainWindow->mnFrameTime : 0);
+        if (gMovieOps && gMovieOps->Move) gMovieOps->Move(mProp.pImage, ms);
         mProp.bDirty = 1;  // a movie layer is redrawn every frame
         return;
     }

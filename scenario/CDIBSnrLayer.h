@@ -71,7 +71,8 @@ public:
     virtual bool Load(ByteReader& in);
     // Gives the image back, then the default properties (not dirty).
     virtual void SetDefaultProp();
-    virtual void Move();
+    // One frame of `ms` milliseconds (a movie image advances by them).
+    virtual void Move(int32_t ms);
     // Draws the layer into `target`, through `camera` when not null.
     virtual void Draw(CDIBImage* target, CDIBCamera* camera);
 

@@ -113,7 +113,7 @@ void CDIBSnrVVram::RedrawPage(int32_t page)
         if (CDIBSnrLayer* layer = Layer(page, i)) layer->Draw(image, mpCamera[page]);
 }
 
-void CDIBSnrVVram::Move(bool skipFlag)
+void CDIBSnrVVram::Move(bool skipFlag, int32_t ms)
 {
     TRACE("CDIBSnrVVram::Move");
     if (!mpOverlap) return;
@@ -123,19 +123,19 @@ void CDIBSnrVVram::Move(bool skipFlag)
     // 1. Cameras, front first.
     for (int32_t page : {mnFront, 1 - mnFront}) {
         if (CDIBCamera* camera = mpCamera[page]) {
-            camera->Move(skip);
+            camera->Move(skip, ms);
             if (camera->mbUpdate) redraw[page] = true;
         }
     }
     // 2. Every animation, in number order.
     for (CDIBSnrAction* action : mpAction)
-        if (action) action->Move(skip);
+        if (action) action->Move(skip, ms);
     // 3. Layers: a dirty one makes its page redraw; Move decides the next flag.
     for (int32_t page = 0; page < kSnrPageCount; ++page)
         for (int32_t i = 0; i < kSnrLayerCount; ++i)
             if (CDIBSnrLayer* layer = Layer(page, i)) {
                 if (layer->IsDirty()) redraw[page] = true;
-                layer->Move();
+                layer->Move(ms);
             }
     // 4. Redraw the pages that changed.
     for (int32_t page = 0; page < kSnrPageCount; ++page)
@@ -144,7 +144,7 @@ void CDIBSnrVVram::Move(bool skipFlag)
     // 5. The transition; its end exchanges the pages.
     if (mpOverlap->mbActive) {
         if (skip) mpOverlap->mbSkip = 1;
-        mpOverlap->Move(gpMainWindow ? gpMainWindow->mnFrameTime : 0);
+        mpOverlap->Move(ms);
         if (!mpOverlap->mbActive) {
             debugcompanion::OnLayOverlap();
             for (int32_t i = 0; i < kSnrLayerCount; ++i)

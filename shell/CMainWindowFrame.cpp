@@ -183,7 +183,7 @@ void CMainWindow::PausePlayers(bool pause)
 void CMainWindow::MoveFlow()
 {
     TRACE("CMainWindow::MoveFlow");
-    if (mpRootFlow) mpRootFlow->Move();
+    if (mpRootFlow) mpRootFlow->Move(mnFrameTime);
 }
 
 void CMainWindow::DrawFlow()

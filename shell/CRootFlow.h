@@ -55,7 +55,8 @@ public:
     // stack. Ignored while a change runs or when the stack is empty.
     void ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count);
 
-    void Move();
+    // One frame of `ms` milliseconds: the current screen, or the running change.
+    void Move(int32_t ms);
     void Draw(CDIBImage* target);
 
     CDIBBaseScreen* GetCurrentScreen() const { return mpCurrent; }
@@ -86,7 +87,7 @@ protected:
 private:
     void StartChange(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, bool callFirst);
     void StartEffect(const OVPARAM* record);
-    void MoveBGM(bool& proceed);
+    void MoveBGM(bool& proceed, int32_t ms);
     void EndChange();
     void Drop(CDIBBaseScreen* screen);
     void DeleteDropped();

@@ -52,7 +52,6 @@ protected:
     void SetUp() override
     {
         gpMainWindow = &window;
-        window.mnFrameTime = 30;
         ASSERT_TRUE(cache.Initialize(nullptr));
         window.mpSpriteCache = &cache;
         auto* parts = new TestPartsSprite();
@@ -118,7 +117,7 @@ protected:
     void Frame()
     {
         PollInput();
-        screen->Move();
+        screen->Move(30);
         screen->UpdateForcus();
         screen->Update();
     }

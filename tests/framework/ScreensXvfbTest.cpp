@@ -174,9 +174,9 @@ public:
         return Caption(apply, "Apply") && Caption(next, "Next");
     }
 
-    void Move() override
+    void Move(int32_t ms) override
     {
-        CDIBBaseScreen::Move();
+        CDIBBaseScreen::Move(ms);
         if (apply->IsDecide()) {
             ++applied;
             // Paint the mark into both pictures and let the frame present it.

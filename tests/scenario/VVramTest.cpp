@@ -89,7 +89,7 @@ protected:
     void Frame(bool skip = false)
     {
         rig.mRgn.Flip();
-        vv.Move(skip);
+        vv.Move(skip, 30);
         rig.mRgn.MakeRgnData();
         vv.Draw(&screen);
     }

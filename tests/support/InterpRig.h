@@ -55,7 +55,6 @@ public:
         gpMainWindow = mWindow.get();
         mWindow->mpSaveData = &mSave;
         mWindow->mpInput = &mInput;
-        mWindow->mnFrameTime = 30;
         mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
         mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
         mWindow->mpFileJoin[game::MSD] = &mMsd;
@@ -122,7 +121,7 @@ public:
             mInput.mKey[k].bDown = 1;
         }
         for (uint8_t k : held) mInput.mKey[k].bDown = 1;
-        mScreen->Move();
+        mScreen->Move(30);
         ++mFrames;
     }
 

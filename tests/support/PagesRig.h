@@ -1,8 +1,8 @@
 #pragma once
 // A main window with what the composition pages use: a sprite cache holding
-// pictures made in memory, the dirty-region manager, an input poller whose
-// keys are set directly, and a 30 ms frame time. Also a stand-in movie sprite
-// and movie operations that count their calls.
+// pictures made in memory, the dirty-region manager and an input poller whose
+// keys are set directly. Also a stand-in movie sprite and movie operations
+// that count their calls.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,7 +62,6 @@ public:
         mWindow.mpSpriteCache = &mCache;
         mWindow.mpDirtyRgn = &mRgn;
         mWindow.mpInput = &mInput;
-        mWindow.mnFrameTime = 30;
         CDIBSnrLayer::SetMovieOps(&PagesFakeMovieOps());
     }
     ~PagesRig()

@@ -163,7 +163,6 @@ int main(int argc, char** argv)
     if (!services->Open(o.game)) return 1;
     CMainWindow& w = services->mWindow;
     w.mbNoneEffect = o.noneEffect ? 1 : 0;
-    w.mnFrameTime = o.frameMs;
 
     platform::Window* window = nullptr;
     std::unique_ptr<platform::Presenter> presenter;
@@ -213,7 +212,7 @@ int main(int argc, char** argv)
             if (o.clicks.count(n)) services->mInput.mKey[VK_LBUTTON].bPush = services->mInput.mKey[VK_LBUTTON].bDown = 1;
         }
         w.mpDirtyRgn->Flip();
-        screen->Move();
+        screen->Move(o.frameMs);
         w.mpDirtyRgn->MakeRgnData();
         if (window) {
             screen->Draw(w.mpDirtyRgn->mpImage);
