@@ -6,7 +6,6 @@
 
 #include "graphics/CDIBImage.h"
 #include "platform/Presenter.h"
-#include "shell/CMainWindow.h"
 #include "core/Trace.h"
 
 namespace {
@@ -14,6 +13,8 @@ namespace {
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 
 }  // namespace
+
+bool gbAlphaFlip = true;
 
 CDIBDirtyRgn::CDIBDirtyRgn() = default;
 

@@ -7,7 +7,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 CDIBOverlap::CDIBOverlap() = default;
@@ -80,10 +80,10 @@ bool CDIBOverlap::Packed() const { return IsMMXSupported(); }
 CDIBImage* CDIBOverlap::ReadEffectImage(const char* name, bool reportError)
 {
     TRACE("CDIBOverlap::ReadEffectImage");
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CSpriteCache* cache = GetServices().GetSpriteCache();
     CDIBSprite* sprite = cache ? cache->Read(name) : nullptr;
     if (!sprite) {
-        if (reportError && gpMainWindow) gpMainWindow->ErrorRead("CDIBOverlap", name);
+        if (reportError) GetServices().ErrorRead("CDIBOverlap", name);
         return nullptr;
     }
     mState.pSprite = sprite;
@@ -92,8 +92,8 @@ CDIBImage* CDIBOverlap::ReadEffectImage(const char* name, bool reportError)
 
 void CDIBOverlap::FreeEffectImage()
 {
-    if (mState.pSprite && gpMainWindow && gpMainWindow->mpSpriteCache)
-        gpMainWindow->mpSpriteCache->Free(mState.pSprite);
+    CSpriteCache* cache = GetServices().GetSpriteCache();
+    if (mState.pSprite && cache) cache->Free(mState.pSprite);
     mState.pSprite = nullptr;
 }
 

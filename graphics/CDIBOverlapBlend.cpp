@@ -8,7 +8,8 @@
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
-#include "shell/CMainWindow.h"
+#include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -219,7 +220,7 @@ void CDIBOverlap::SetupAlpha(int32_t type, CDIBImage* rule, int32_t soft)
     CDIBImage* mix = new (std::nothrow) CDIBImage();
     if (!mix || !mix->Create(game::kClientWidth, game::kClientHeight)) {
         delete mix;
-        if (gpMainWindow) gpMainWindow->ErrorMemory("CDIBOverlap", "mpMixImage");
+        GetServices().ErrorMemory("CDIBOverlap", "mpMixImage");
         return;
     }
     mix->FillFull(0xFF000000u);

@@ -9,9 +9,8 @@
 #include "core/SjisText.h"
 #include "core/Trace.h"
 
-// The main window defines the setting; this definition serves programs without
-// the shell (tools, tests) and gives way to it.
-[[gnu::weak]] bool gbBGMSmallVolume = false;
+// Set by the main window from the settings file.
+bool gbBGMSmallVolume = false;
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "platform/ByteStream.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
 
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
 
 // Body bytes of the set-up record after the type word.
 constexpr size_t kParamBody = kSnrActionParamSize - 4;

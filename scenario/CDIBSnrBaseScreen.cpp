@@ -11,10 +11,10 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "framework/CInput.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -36,7 +36,7 @@ constexpr uint8_t kLatchKeys[kLatchCount] = {VK_LBUTTON, VK_RBUTTON, VK_RETURN, 
 const KEYTBL kSoundSkipTbl[] = {{VK_RETURN, 1}, {VK_LBUTTON, 1}, {0, 0}};
 const KEYTBL kPageSkipTbl[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 
-CInput* Input() { return gpMainWindow ? gpMainWindow->mpInput : nullptr; }
+CInput* Input() { return GetServices().GetInput(); }
 
 bool KeyIs(uint8_t key, int32_t mode)
 {
@@ -46,10 +46,7 @@ bool KeyIs(uint8_t key, int32_t mode)
     return input->CheckKey(&e);
 }
 
-void Quit()
-{
-    if (gpMainWindow) gpMainWindow->PostQuit();
-}
+void Quit() { GetServices().PostQuit(); }
 
 }  // namespace
 
@@ -67,7 +64,7 @@ CDIBSnrBaseScreen::~CDIBSnrBaseScreen()
 CSnrBuffer* CDIBSnrBaseScreen::MakeBoundReader()
 {
     TRACE("CDIBSnrBaseScreen::MakeBoundReader");
-    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    CSaveData* save = GetServices().GetSaveData();
     if (!save) return nullptr;
     CSnrBuffer* reader = new (std::nothrow) CSnrBuffer();
     if (!reader) return nullptr;
@@ -86,9 +83,9 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     Release();
     if (param) mParam = *param;
     else mParam = SnrScreenParam{};
-    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    CSaveData* save = GetServices().GetSaveData();
     if (!save) {
-        if (gpMainWindow) gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
         return false;
     }
     if (!mpParent)
@@ -96,12 +93,12 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     for (int i = 0; i < kSavePlayValues; ++i) debugcompanion::OnUpdateValue(i, save->mnValue[i]);
 
     if (!CreatePages()) {
-        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpVVram");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpVVram");
         return false;
     }
     mpBuffer = MakeBoundReader();
     if (!mpBuffer) {
-        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
         return false;
     }
     mbContinue = 0;
@@ -117,7 +114,7 @@ void CDIBSnrBaseScreen::Release()
     DeletePages();
     delete mpBuffer;
     mpBuffer = nullptr;
-    if (gpMainWindow && gpMainWindow->mpBGMBuffer) gpMainWindow->mpBGMBuffer->mbSmallVolume = 0;
+    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) bgm->mbSmallVolume = 0;
 }
 
 void CDIBSnrBaseScreen::Move(int32_t ms)
@@ -307,7 +304,7 @@ void CDIBSnrBaseScreen::StepOver(bool next)
 void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
 {
     TRACE("CDIBSnrBaseScreen::ErrorMsg");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
+    GetServices().ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
     if (quit) {
         Halt();
         Quit();
@@ -317,7 +314,7 @@ void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
 void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
 {
     TRACE("CDIBSnrBaseScreen::ErrorNumParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
+    GetServices().ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
     Halt();
     Quit();
 }
@@ -325,7 +322,7 @@ void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
 void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
 {
     TRACE("CDIBSnrBaseScreen::ErrorTypeParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
+    GetServices().ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
     Halt();
     Quit();
 }
@@ -333,7 +330,7 @@ void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
 void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
 {
     TRACE("CDIBSnrBaseScreen::ErrorParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
+    GetServices().ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
     Halt();
     Quit();
 }
@@ -341,7 +338,7 @@ void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
 void CDIBSnrBaseScreen::ErrorRead(const char* name, const char* fileName, bool quit)
 {
     TRACE("CDIBSnrBaseScreen::ErrorRead");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
+    GetServices().ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
     if (quit) {
         Halt();
         Quit();
@@ -363,7 +360,7 @@ bool CDIBSnrBaseScreen::IsSoundSkip() const
     if (input && input->CheckKeyTbl(kSoundSkipTbl)) return true;
     if (mbSkip) return true;
     if (KeyIs(VK_MBUTTON, 2) || KeyIs(VK_CONTROL, 2)) return true;
-    return gpMainWindow && gpMainWindow->mbNoneEffect;
+    return GetServices().IsNoneEffect();
 }
 
 bool CDIBSnrBaseScreen::IsPageSkip() const
@@ -372,5 +369,5 @@ bool CDIBSnrBaseScreen::IsPageSkip() const
     CInput* input = Input();
     if (input && input->CheckKeyTbl(kPageSkipTbl)) return true;
     if (mbSkip) return true;
-    return gpMainWindow && gpMainWindow->mbNoneEffect;
+    return GetServices().IsNoneEffect();
 }

@@ -21,8 +21,8 @@
 #include "scenario/CDIBSnrVVram.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -30,8 +30,8 @@ namespace {
 constexpr int32_t kBackPage = 1;  // what the debug companion calls the back page
 constexpr int32_t kSystemCursors = 16;
 
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
-CSaveData* GameState() { return gpMainWindow ? gpMainWindow->mpSaveData : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
+CSaveData* GameState() { return GetServices().GetSaveData(); }
 
 void SendLayerImage(int32_t layer, const CDIBSnrLayer* l, const char* name)
 {
@@ -378,10 +378,8 @@ void CDIBSnrBaseScreen::MoveCmdCURSOR()
         p.FailParam(2);
         return;
     }
-    if (gpMainWindow) {
-        if (isName) gpMainWindow->SetCursorList(int(slot), name.c_str());
-        else gpMainWindow->SetCursorList(int(slot), int(index));
-    }
+    if (isName) GetServices().SetCursorList(int(slot), name.c_str());
+    else GetServices().SetCursorList(int(slot), int(index));
     StepOver(true);
 }
 

@@ -8,7 +8,7 @@
 #include "graphics/CSpriteCache.h"
 #include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 const SnrLayerProp kSnrLayerDefaultProp = {
@@ -29,7 +29,7 @@ namespace {
 
 const SnrMovieOps* gMovieOps = nullptr;
 
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
 
 int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 

@@ -8,9 +8,9 @@
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
 #include "platform/ByteStream.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "framework/CInput.h"
+#include "core/DebugCompanion.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 // The page skip keys: a click of either button, Enter, or Control held.
 const KEYTBL kPageSkipKeys[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 
-CDIBDirtyRgn* DirtyRgn() { return gpMainWindow ? gpMainWindow->mpDirtyRgn : nullptr; }
+CDIBDirtyRgn* DirtyRgn() { return GetServices().GetDirtyRgn(); }
 
 void AddAllDirty()
 {
@@ -98,9 +98,9 @@ bool CDIBSnrVVram::IsPageSkip(bool skip) const
 {
     TRACE("CDIBSnrVVram::IsPageSkip");
     if (skip) return true;
-    if (!gpMainWindow) return false;
-    if (gpMainWindow->mpInput && gpMainWindow->mpInput->CheckKeyTbl(kPageSkipKeys)) return true;
-    return gpMainWindow->mbNoneEffect != 0;
+    CInput* input = GetServices().GetInput();
+    if (input && input->CheckKeyTbl(kPageSkipKeys)) return true;
+    return GetServices().IsNoneEffect();
 }
 
 void CDIBSnrVVram::RedrawPage(int32_t page)
@@ -213,7 +213,6 @@ void CDIBSnrVVram::Blt(CDIBImage* target)
 void CDIBSnrVVram::SendToDebug_LayerInfo(int32_t page, int32_t index) const
 {
     TRACE("CDIBSnrVVram::SendToDebug_LayerInfo");
-    if (!gpMainWindow || !gpMainWindow->mpDebugLib) return;
     const CDIBSnrLayer* layer = Layer(page, index);
     if (!layer) return;
     const int32_t back = page != mnFront ? 1 : 0;

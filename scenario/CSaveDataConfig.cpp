@@ -7,7 +7,7 @@
 #include "platform/FileIo.h"
 #include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
-#include "shell/CMainWindow.h"
+#include "core/InstallPath.h"
 #include "core/Trace.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "shell/CMainWindow.h"
 #include "shell/CRegCtrl.h"
 #include "core/GameConst.h"
+#include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
 
@@ -22,19 +23,8 @@ namespace {
 void* gInstance = nullptr;
 int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
-std::string gInstallPath;
-std::string gIniPath = game::kSettingsFile;
 
 }  // namespace
-
-const std::string& GetInstallPath() { return gInstallPath; }
-const std::string& GetIniPath() { return gIniPath; }
-
-void SetInstallPath(const std::string& path)
-{
-    gInstallPath = path;
-    gIniPath = path + game::kSettingsFile;
-}
 
 int GetOSVersionCode()
 {

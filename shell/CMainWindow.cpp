@@ -2,7 +2,6 @@
 // pause, closing.
 #include "shell/CMainWindow.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "framework/CDIBBaseScreen.h"
@@ -21,20 +20,17 @@
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "shell/AppMain.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CRootFlow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
+#include "core/InstallPath.h"
 #include "core/Trace.h"
 
 using namespace platform;
 
 CMainWindow* gpMainWindow = nullptr;
-bool gbBGMSmallVolume = false;
-bool gbAlphaFlip = true;
 
 namespace {
-
-constexpr int kMessageBytes = 1024;
 
 std::string IniHostPath() { return EnginePathToHost(GetIniPath()); }
 
@@ -76,6 +72,7 @@ void DeleteDevices(CMainWindow& w)
 CMainWindow::CMainWindow(void* instance) : CAppBaseWindow(instance)
 {
     TRACE("CMainWindow::CMainWindow");
+    InstallServices(this);
 }
 
 CMainWindow::~CMainWindow()
@@ -88,13 +85,14 @@ CMainWindow::~CMainWindow()
         Window* w = ClsDetach();
         Window::Destroy(w);
     }
-    debugcompanion::Release(this);
+    ReleaseDebugLib();
     DeleteAndClear(mpRootFlow);
     DeleteAndClear(mpSaveData);
     DeleteAndClear(mpVoiceBuffer);
     DeleteAndClear(mpBGMBuffer);
     DeleteDevices(*this);
     if (gpMainWindow == this) gpMainWindow = nullptr;
+    if (IsServicesInstalled(this)) InstallServices(nullptr);
 }
 
 bool CMainWindow::Create()
@@ -214,7 +212,7 @@ bool CMainWindow::Create()
     mhWnd->Show();
     // 20. The debug companion.
     mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
-    debugcompanion::Load(this);
+    LoadDebugLib();
     return true;
 }
 
@@ -297,50 +295,7 @@ int CMainWindow::ShowBox(const std::string& text, BoxIcon icon, BoxButtons butto
     return answer;
 }
 
-void CMainWindow::ErrorMsg(const char* format, ...)
-{
-    TRACE("CMainWindow::ErrorMsg");
-    char text[kMessageBytes];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format ? format : "", args);
-    va_end(args);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
-
-namespace {
-
-// The three fixed error forms: a format with two texts.
-void FormatPair(char (&text)[kMessageBytes], const char* utf8Format, const char* a, const char* b)
-{
-    std::snprintf(text, sizeof(text), Sj(utf8Format).c_str(), a ? a : "", b ? b : "");
-}
-
-}  // namespace
-
-void CMainWindow::ErrorRead(const char* objectName, const char* fileName)
-{
-    TRACE("CMainWindow::ErrorRead");
-    char text[kMessageBytes];
-    FormatPair(text, msg::kErrorRead, objectName, fileName);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
-
-void CMainWindow::ErrorMemory(const char* objectName, const char* memberName)
-{
-    TRACE("CMainWindow::ErrorMemory");
-    char text[kMessageBytes];
-    FormatPair(text, msg::kErrorMemory, objectName, memberName);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
-
-void CMainWindow::ErrorETC(const char* objectName, const char* detail)
-{
-    TRACE("CMainWindow::ErrorETC");
-    char text[kMessageBytes];
-    FormatPair(text, msg::kErrorETC, objectName, detail);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
+void CMainWindow::ShowErrorBox(const std::string& text) { ShowBox(text, BoxIcon::kError, BoxButtons::kOk); }
 
 void CMainWindow::PlaySysSE(int index)
 {
@@ -380,6 +335,40 @@ void CMainWindow::PostQuit()
     if (mhWnd) mhWnd->Post(WM_CLOSE);
 }
 
+void CMainWindow::ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm,
+                               CDIBBaseScreen* next, bool keep)
+{
+    if (mpRootFlow) mpRootFlow->ChangeScreen(effect, second, bgm, next, keep);
+    else delete next;
+}
+
+void CMainWindow::ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count)
+{
+    if (mpRootFlow) mpRootFlow->ReturnScreen(effect, second, bgm, count);
+}
+
+bool CMainWindow::IsScreenChanging() const { return mpRootFlow && mpRootFlow->IsChanging(); }
+
+void CMainWindow::SendScreenMode(int32_t mode) { SendSelf(WM_CHANGESCREENMODE, mode == 1 ? 1 : 0, 0); }
+
+void CMainWindow::LoadDebugLib()
+{
+    TRACE("CMainWindow::LoadDebugLib");
+    if (mpDebugLib) return;
+    mpDebugLib = debugcompanion::Load((mbDebugWndAttach && mhWnd) ? mhWnd->Id() : 0);
+}
+
+void CMainWindow::ReleaseDebugLib()
+{
+    TRACE("CMainWindow::ReleaseDebugLib");
+    debugcompanion::Release(mpDebugLib);
+}
+
+void* CMainWindow::FindDebugExport(const char* symbol) const
+{
+    return mpDebugLib ? mpDebugLib->Find(symbol) : nullptr;
+}
+
 void CMainWindow::StoreWindowRect()
 {
     TRACE("CMainWindow::StoreWindowRect");
@@ -412,7 +401,7 @@ intptr_t CMainWindow::OnDestroy()
 {
     TRACE("CMainWindow::OnDestroy");
     // 1. The debug companion first.
-    debugcompanion::Release(this);
+    ReleaseDebugLib();
     // 2.
     EndGame();
     // 3. Settings.

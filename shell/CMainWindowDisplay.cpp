@@ -10,7 +10,7 @@
 #include "platform/Presenter.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "core/Trace.h"
 

@@ -11,7 +11,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
 #include "scenario/CSaveData.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "core/Trace.h"

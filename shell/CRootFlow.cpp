@@ -10,7 +10,7 @@
 #include "graphics/CDIBOverlap.h"
 #include "media/CBGMBuffer.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "core/GameConst.h"
 #include "core/Trace.h"

@@ -170,7 +170,7 @@ TEST_F(BaseGameCtrlTest, UpdateHandsTheChangesToTheDirtyRegionAndDrawCopiesOnlyT
 {
     CDIBDirtyRgn dirty;
     ASSERT_TRUE(dirty.Initialize());
-    window.mpDirtyRgn = &dirty;
+    services.mpDirtyRgn = &dirty;
     AddButton(0, 100, 100);  // a 20 x 10 cell
     screen->mpBackImage->FillFull(0xFF101010);
     screen->CopyImage(screen->mpDrawImage);
@@ -186,7 +186,7 @@ TEST_F(BaseGameCtrlTest, UpdateHandsTheChangesToTheDirtyRegionAndDrawCopiesOnlyT
     EXPECT_EQ(out.GetRow(109)[119], CellColor(0));
     EXPECT_EQ(out.GetRow(110)[100], 0xFF777777u);  // outside the changed rectangles
     EXPECT_EQ(out.GetRow(0)[0], 0xFF777777u);
-    window.mpDirtyRgn = nullptr;
+    services.mpDirtyRgn = nullptr;
 }
 
 TEST_F(BaseGameCtrlTest, CopyImageDrawsTheBackImageAndTheShownControls)

@@ -79,7 +79,7 @@ TEST(CmdImageTest, OverlapFadePhasesAreFrameExact)
 TEST(CmdImageTest, OverlapWithNoneEffectEndsOnTheNextFrame)
 {
     InterpRig rig("cmd_overlap_none");
-    rig.mWindow->mbNoneEffect = 1;
+    rig.mServices.mbNoneEffect = 1;
     ASSERT_TRUE(rig.Start("OVERLAP 1, 5000\nMOV 0, 1\nEND\n"));
     int exchange = -1;
     const int done = FramesUntilVar0(rig, 100, &exchange);
@@ -113,7 +113,7 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
         InterpRig rig("cmd_overlap_forms");
-        rig.mWindow->mbNoneEffect = 1;
+        rig.mServices.mbNoneEffect = 1;
         rig.UseSpriteCache();
         WritePicture(rig, "RULE", 800, 600, 0xFF808080);
         ASSERT_TRUE(rig.Start(std::string(r.command) + "\nMOV 0, 1\nEND\n"));

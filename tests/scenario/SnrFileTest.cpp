@@ -12,14 +12,15 @@
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
+#include "core/InstallPath.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServices.h"
 #include "tools/lib/Mgd.h"
 
 namespace {
 
-// A main window holding only an MSD folder source in a fresh install folder.
+// Services holding only an MSD folder source in a fresh install folder.
 class SnrFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,14 +29,12 @@ protected:
         ASSERT_TRUE(platform::MakeDirectory(mDir + "/MSD"));
         SetInstallPath(mDir + "/");
         ASSERT_TRUE(mMsd.Initialize((mDir + "/").c_str(), "MSD", ".MSD"));
-        mWindow.mpFileJoin[game::MSD] = &mMsd;
-        gpMainWindow = &mWindow;
+        mServices.mpFileJoin[game::MSD] = &mMsd;
     }
     void TearDown() override
     {
         platform::SetMessageBoxBackend(nullptr);
-        gpMainWindow = nullptr;
-        mWindow.mpFileJoin[game::MSD] = nullptr;
+        mServices.mpFileJoin[game::MSD] = nullptr;
     }
     void Put(const std::string& name, const std::string& source, bool scramble = false)
     {
@@ -45,7 +44,7 @@ protected:
 
     std::string mDir;
     CFileJoin mMsd;
-    CMainWindow mWindow;
+    keva_test::TestServices mServices;
 };
 
 }  // namespace
@@ -153,7 +152,7 @@ TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
     ASSERT_TRUE(mgdSource.Initialize((mDir + "/").c_str(), "MGD", ".MGD"));
     CSpriteCache cache;
     ASSERT_TRUE(cache.Initialize(&mgdSource));
-    mWindow.mpSpriteCache = &cache;
+    mServices.mpSpriteCache = &cache;
 
     CSaveData s;
     ASSERT_TRUE(s.Initialize());
@@ -162,7 +161,7 @@ TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
     for (int y = 0; y < kSaveSumHeight; ++y)
         for (int x = 0; x < kSaveSumWidth; ++x) ASSERT_EQ(s.mpSaveSum->GetRow(y)[x], colour(x, y)) << x << "," << y;
     s.Release();
-    mWindow.mpSpriteCache = nullptr;
+    mServices.mpSpriteCache = nullptr;
 }
 
 TEST_F(SnrFiles, DamagedFileShowsTheReadErrorMissingFileDoesNot)

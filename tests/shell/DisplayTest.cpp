@@ -14,7 +14,7 @@
 #include "platform/Presenter.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "tests/support/TestEnv.h"
 

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "core/InstallPath.h"
+#include "graphics/CDIBDirtyRgn.h"
+#include "media/CBGMBuffer.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"

@@ -14,7 +14,7 @@
 #include "graphics/CDIBOverlap.h"
 #include "platform/Clock.h"
 #include "platform/InputState.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "resources/CFileJoin.h"

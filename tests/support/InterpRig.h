@@ -1,7 +1,7 @@
 #pragma once
-// A main window with just what the scenario interpreter needs: game state,
-// input poller (fields set directly), fake clock and message boxes, an MSD
-// (and MGD) folder source in a scratch folder, and optionally a sprite cache.
+// Services with just what the scenario interpreter needs: game state, input
+// poller (fields set directly), fake clock and message boxes, an MSD (and MGD)
+// folder source in a scratch folder, and optionally a sprite cache.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,11 +16,11 @@
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
+#include "framework/CInput.h"
 #include "core/GameConst.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServices.h"
 
 namespace keva_test {
 
@@ -51,25 +51,19 @@ public:
         mRoot = MakeTempDir(name);
         platform::MakeDirectory(mRoot + "/MSD");
         platform::MakeDirectory(mRoot + "/MGD");
-        mWindow = std::make_unique<CMainWindow>();
-        gpMainWindow = mWindow.get();
-        mWindow->mpSaveData = &mSave;
-        mWindow->mpInput = &mInput;
+        mServices.mpSaveData = &mSave;
+        mServices.mpInput = &mInput;
         mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
         mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
-        mWindow->mpFileJoin[game::MSD] = &mMsd;
-        mWindow->mpFileJoin[game::MGD] = &mMgd;
+        mServices.mpFileJoin[game::MSD] = &mMsd;
+        mServices.mpFileJoin[game::MGD] = &mMgd;
     }
     ~InterpRig()
     {
         mScreen.reset();
         if (mCache) mCache->Release();
-        mWindow->mpSpriteCache = nullptr;
-        mWindow->mpSaveData = nullptr;
-        mWindow->mpInput = nullptr;
-        for (auto& source : mWindow->mpFileJoin) source = nullptr;
-        mWindow.reset();
-        gpMainWindow = nullptr;
+        // The members go before the services: nothing may reach them on the way.
+        InstallServices(nullptr);
         platform::SetMessageBoxBackend(nullptr);
         platform::SetClockSource(nullptr);
     }
@@ -80,7 +74,7 @@ public:
         if (!mCache) {
             mCache = std::make_unique<CSpriteCache>();
             mCache->Initialize(&mMgd);
-            mWindow->mpSpriteCache = mCache.get();
+            mServices.mpSpriteCache = mCache.get();
         }
         return mCache.get();
     }
@@ -139,7 +133,7 @@ public:
     TickingClock mClock;
     platform::FakeMessageBox mBoxes;
     std::string mRoot;
-    std::unique_ptr<CMainWindow> mWindow;
+    TestServices mServices;
     CSaveData mSave;
     CInput mInput;
     CFileJoin mMsd;

@@ -1,5 +1,5 @@
 #pragma once
-// A main window with what the composition pages use: a sprite cache holding
+// Services with what the composition pages use: a sprite cache holding
 // pictures made in memory, the dirty-region manager and an input poller whose
 // keys are set directly. Also a stand-in movie sprite and movie operations
 // that count their calls.
@@ -11,8 +11,8 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "scenario/CDIBSnrLayer.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
+#include "framework/CInput.h"
+#include "tests/support/TestServices.h"
 
 namespace keva_test {
 
@@ -56,22 +56,19 @@ class PagesRig {
 public:
     PagesRig()
     {
-        gpMainWindow = &mWindow;
         mCache.Initialize(nullptr);
         mRgn.Initialize();
-        mWindow.mpSpriteCache = &mCache;
-        mWindow.mpDirtyRgn = &mRgn;
-        mWindow.mpInput = &mInput;
+        mServices.mpSpriteCache = &mCache;
+        mServices.mpDirtyRgn = &mRgn;
+        mServices.mpInput = &mInput;
         CDIBSnrLayer::SetMovieOps(&PagesFakeMovieOps());
     }
     ~PagesRig()
     {
         CDIBSnrLayer::SetMovieOps(nullptr);
-        mWindow.mpSpriteCache = nullptr;
-        mWindow.mpDirtyRgn = nullptr;
-        mWindow.mpInput = nullptr;
         mCache.Release();
-        gpMainWindow = nullptr;
+        // The members go before the services: nothing may reach them on the way.
+        InstallServices(nullptr);
     }
     PagesRig(const PagesRig&) = delete;
     PagesRig& operator=(const PagesRig&) = delete;
@@ -103,7 +100,7 @@ public:
         for (uint8_t k : held) mInput.mKey[k].bDown = 1;
     }
 
-    CMainWindow mWindow;
+    TestServices mServices;
     CSpriteCache mCache;
     CDIBDirtyRgn mRgn;
     CInput mInput;

@@ -37,10 +37,11 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
+#include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
 
@@ -113,7 +114,7 @@ intptr_t PlayWindowProc(platform::Window* window, uint32_t message, uintptr_t wP
 }
 
 // The services the interpreter reaches through the main window.
-class Services {
+class PlayServices {
 public:
     bool Open(const std::string& gameDir)
     {
@@ -139,7 +140,7 @@ public:
         mWindow.mpInput = &mInput;
         return true;
     }
-    ~Services()
+    ~PlayServices()
     {
         delete mWindow.mpDirtyRgn;
         mWindow.mpDirtyRgn = nullptr;
@@ -159,7 +160,7 @@ int main(int argc, char** argv)
     TraceInit();
     keva::SeedRandom(1);
 
-    auto services = std::make_unique<Services>();
+    auto services = std::make_unique<PlayServices>();
     if (!services->Open(o.game)) return 1;
     CMainWindow& w = services->mWindow;
     w.mbNoneEffect = o.noneEffect ? 1 : 0;
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
         }
         services->mInput.Initialize(window, w.mpFileJoin[game::DATA]);
     }
-    debugcompanion::Load(&w);
+    w.LoadDebugLib();
 
     auto screen = std::make_unique<CDIBSnrBaseScreen>(nullptr);
     SnrScreenParam param{};
@@ -247,7 +248,7 @@ int main(int argc, char** argv)
         }
     }
     screen.reset();
-    debugcompanion::Release(&w);
+    w.ReleaseDebugLib();
     presenter.reset();
     if (window) platform::Window::Destroy(window);
     services.reset();

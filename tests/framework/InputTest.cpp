@@ -8,7 +8,7 @@
 #include "platform/FileIo.h"
 #include "platform/InputState.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "tests/support/TestEnv.h"
 #include "tools/lib/HitMap.h"
 
