@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/InstallPath.h"
+#include "framework/CDIBBaseScreen.h"
 #include "graphics/CDIBDirtyRgn.h"
 #include "media/CBGMBuffer.h"
 #include "platform/Display.h"
@@ -274,6 +275,29 @@ TEST_F(MainWindow, ErrorBoxesShowTheirTextsUnderTheGameTitle)
         EXPECT_EQ(s.icon, BoxIcon::kError);
         EXPECT_EQ(s.buttons, BoxButtons::kOk);
     }
+}
+
+TEST_F(MainWindow, IsTheServicesWhileItLivesAndOwnsAScreenHandedOverWithoutAFlow)
+{
+    struct Screen : CDIBBaseScreen {
+        explicit Screen(bool* gone) : CDIBBaseScreen(nullptr), mGone(gone) {}
+        ~Screen() override { *mGone = true; }
+        bool* mGone;
+    };
+    {
+        CMainWindow w;
+        EXPECT_TRUE(IsServicesInstalled(&w));
+        EXPECT_EQ(&GetServices(), static_cast<Services*>(&w));
+        bool gone = false;
+        GetServices().ChangeScreen(nullptr, nullptr, nullptr, new Screen(&gone), false);
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(GetServices().IsScreenChanging());
+        GetServices().SendScreenMode(1);  // the 0x600 handling, here without a window
+        EXPECT_TRUE(GetServices().IsFullScreen());
+        GetServices().SendScreenMode(0);
+        EXPECT_FALSE(GetServices().IsFullScreen());
+    }
+    EXPECT_EQ(GetServices().GetSaveData(), nullptr);  // withdrawn with the window
 }
 
 TEST_F(MainWindow, SystemCharactersAndCommands)
