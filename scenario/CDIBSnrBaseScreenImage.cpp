@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/CDIBCamera.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
@@ -529,8 +530,7 @@ void WithMovie(const std::string& name, Fn apply)
     if (!cache) return;
     CDIBSprite* sprite = cache->Read(name.c_str());
     if (!sprite) return;
-    const SnrMovieOps* ops = CDIBSnrLayer::GetMovieOps();
-    if (ops && CDIBSnrLayer::IsMovieSprite(sprite)) apply(*ops, sprite);
+    if (CDIBMovieSprite* movie = CDIBMovieSprite::From(sprite)) apply(*movie);
     cache->Free(sprite);
 }
 
@@ -543,9 +543,7 @@ void CDIBSnrBaseScreen::MoveCmdMOVIEPAUSE()
     std::string name;
     int32_t flag = 0;
     if (!p.Exact(2) || !p.Str(name) || !p.Num(flag)) return;
-    WithMovie(name, [&](const SnrMovieOps& ops, CDIBSprite* movie) {
-        if (ops.SetPause) ops.SetPause(movie, flag != 0);
-    });
+    WithMovie(name, [&](CDIBMovieSprite& movie) { movie.SetPause(flag != 0); });
     StepOver(false);
 }
 
@@ -557,15 +555,10 @@ void CDIBSnrBaseScreen::MoveCmdMOVIERATE()
     int32_t percent = 0;
     if (!p.Exact(2) || !p.Str(name) || !p.Num(percent)) return;
     const float rate = float(percent) * 0.01f;
-    WithMovie(name, [&](const SnrMovieOps& ops, CDIBSprite* movie) {
-        if (ops.SetRate) ops.SetRate(movie, rate);
-    });
+    WithMovie(name, [&](CDIBMovieSprite& movie) { movie.SetRate(rate); });
     StepOver(false);
 }
 
-// Restarting a movie sprite with a loop limit belongs to the movie player,
-// which the layers' movie operations do not reach yet: the sprite is only
-// looked up.
 void CDIBSnrBaseScreen::MoveCmdMOVIELOOP()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdMOVIELOOP");
@@ -573,6 +566,6 @@ void CDIBSnrBaseScreen::MoveCmdMOVIELOOP()
     std::string name;
     int32_t loops = 0;
     if (!p.Exact(2) || !p.Str(name) || !p.Num(loops)) return;
-    WithMovie(name, [&](const SnrMovieOps&, CDIBSprite*) {});
+    WithMovie(name, [&](CDIBMovieSprite& movie) { movie.Play(loops); });
     StepOver(false);
 }

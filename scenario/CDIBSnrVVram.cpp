@@ -5,6 +5,7 @@
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
 #include "platform/ByteStream.h"
@@ -161,13 +162,9 @@ void CDIBSnrVVram::Move(bool skipFlag, int32_t ms)
     }
 
     // 7. A movie shown on several layers advances once per frame.
-    if (const SnrMovieOps* ops = CDIBSnrLayer::GetMovieOps(); ops && ops->ClearMoved) {
-        for (CDIBSnrLayer* layer : mpLayer) {
-            if (!layer) continue;
-            CDIBSprite* image = layer->GetProp().pImage;
-            if (CDIBSnrLayer::IsMovieSprite(image)) ops->ClearMoved(image);
-        }
-    }
+    for (CDIBSnrLayer* layer : mpLayer)
+        if (CDIBMovieSprite* movie = layer ? CDIBMovieSprite::From(layer->GetProp().pImage) : nullptr)
+            movie->ClearMoved();
 }
 
 void CDIBSnrVVram::Draw(CDIBImage* target)

@@ -6,6 +6,7 @@
 
 #include "framework/CDIBBaseScreen.h"
 #include "graphics/CDIBDirtyRgn.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
 #include "media/CBGMBuffer.h"
@@ -167,7 +168,7 @@ bool CMainWindow::Create()
 
     // 8.
     mpSpriteCache = new (std::nothrow) CSpriteCache();
-    if (!mpSpriteCache || !mpSpriteCache->Initialize(mpFileJoin[game::MGD])) return false;
+    if (!mpSpriteCache || !mpSpriteCache->Initialize(mpFileJoin[game::MGD], mpMovieMaker.get())) return false;
     // 9.
     mpDirtyRgn = new (std::nothrow) CDIBDirtyRgn();
     if (!mpDirtyRgn || !mpDirtyRgn->Initialize()) return false;

@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "shell/CAppBaseWindow.h"
 
+class CDIBMovieMaker;
 class CFileJoin;
 class CSpriteCache;
 class CDIBDirtyRgn;
@@ -187,6 +188,9 @@ public:
     CFileJoin* mpFileJoin[game::kDataSourceCount] = {};
     CSaveData* mpSaveData = nullptr;
     CSpriteCache* mpSpriteCache = nullptr;
+    // Makes the movie sprites the cache hands out; the cache is given it when
+    // made (none: movie names read as missing).
+    std::unique_ptr<CDIBMovieMaker> mpMovieMaker;
     CDIBDirtyRgn* mpDirtyRgn = nullptr;
     CInput* mpInput = nullptr;
     CDSound* mpDSound = nullptr;
