@@ -20,7 +20,6 @@
 
 namespace {
 
-void* gInstance = nullptr;
 int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
 
@@ -56,8 +55,8 @@ void AddPathDelimiter(std::string& path)
 CDIBBaseScreen* GetStartGameScreen()
 {
     TRACE("GetStartGameScreen");
-    // The screens' static layouts are read and the title screen made here once
-    // the game screens exist.
+    // No game screen to begin with: the window closes through its normal
+    // shut-down.
     return nullptr;
 }
 
@@ -78,17 +77,16 @@ unsigned StartupSeed()
     return keva::RandomSeedFromTime(t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
 }
 
-bool InitApplication(void* instance)
+bool InitApplication()
 {
     TRACE("InitApplication");
-    gInstance = instance;
     gOSVersionCode = GetOSVersionCode();
 
     SetInstallPath(FindInstallPath());
 
     keva::SeedRandom(StartupSeed());
 
-    gpMainWindow = new (std::nothrow) CMainWindow(instance);
+    gpMainWindow = new (std::nothrow) CMainWindow();
     if (!gpMainWindow) return false;
     return gpMainWindow->Create();
 }
@@ -109,7 +107,7 @@ void ReleaseApplication()
 
 int AppMain(const AppOptions& options)
 {
-    // 1-2. One instance: a second start raises the first one's window and ends.
+    // One instance: a second start raises the first one's window and ends.
     gMutex = new (std::nothrow) platform::SingleInstance(game::kMutexName, options.lockFolder);
     if (gMutex && !gMutex->Acquire()) {
         if (gMutex->OtherRunning()) {
@@ -121,13 +119,12 @@ int AppMain(const AppOptions& options)
         // The lock cannot be made at all: run without it.
     }
 
-    // 3.
-    if (!InitApplication(options.instance)) {
+    if (!InitApplication()) {
         ReleaseApplication();
         platform::Window::ShutdownVideo();
         return -1;
     }
-    // 4. Tracing starts only now.
+    // Tracing starts only now.
     TraceInit();
     if (options.installCrashHandler) {
         platform::InstallCrashHandler(platform::EnginePathToHost(GetInstallPath() + game::kCrashLogFile),
@@ -136,7 +133,7 @@ int AppMain(const AppOptions& options)
 
     if (options.startHook) options.startHook();
 
-    // 5. One message a pass, then a frame.
+    // One message a pass, then a frame.
     auto& queue = platform::MessageQueue::Instance();
     int exitCode = 0;
     for (;;) {
@@ -153,7 +150,7 @@ int AppMain(const AppOptions& options)
             if (options.frameHook) options.frameHook();
             if (gpMainWindow) gpMainWindow->OnIdle();
         } catch (...) {
-            // 6. A failed frame: crash log, box, clean-up without the settings.
+            // A failed frame: crash log, box, clean-up without the settings.
             std::string folder = GetInstallPath();
             TraceDump(folder.c_str());
             if (options.installCrashHandler) platform::RemoveCrashHandler();
@@ -167,7 +164,6 @@ int AppMain(const AppOptions& options)
         if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
     }
 
-    // 7.
     TraceDump(nullptr);
     if (options.installCrashHandler) platform::RemoveCrashHandler();
     ReleaseApplication();

@@ -7,7 +7,6 @@
 class CDIBBaseScreen;
 
 struct AppOptions {
-    void* instance = nullptr;
     // Runtime folder of the single-instance lock; empty for the default.
     std::string lockFolder;
     // Run inside the frame's catch-all before each frame (tests make frames fail).
@@ -22,7 +21,7 @@ struct AppOptions {
 // fails, else the quit message's exit value.
 int AppMain(const AppOptions& options);
 
-bool InitApplication(void* instance);
+bool InitApplication();
 // Deletes the main window object and gives up the single-instance lock; a second
 // call does nothing.
 void ReleaseApplication();

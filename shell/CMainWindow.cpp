@@ -70,7 +70,7 @@ void DeleteDevices(CMainWindow& w)
 
 }  // namespace
 
-CMainWindow::CMainWindow(void* instance) : CAppBaseWindow(instance)
+CMainWindow::CMainWindow()
 {
     TRACE("CMainWindow::CMainWindow");
     InstallServices(this);
@@ -99,9 +99,9 @@ CMainWindow::~CMainWindow()
 bool CMainWindow::Create()
 {
     TRACE("CMainWindow::Create");
-    // 1. No COM apartment on this platform.
+    // No COM apartment on this platform.
 
-    // 2. Presentation choice, window position and the "System" keys.
+    // Presentation choice, window position and the "System" keys.
     mbD3D = ReadIniInt("MainWindow", "d3d", GetOSVersionCode() == 512 ? "1" : "0") != 0;
     {
         Rect desk = Window::DesktopRect();
@@ -124,7 +124,7 @@ bool CMainWindow::Create()
     }
     ReadSystemIni();
 
-    // 3. The six data sources, in the game table's order.
+    // The six data sources, in the game table's order.
     for (int i = 0; i < game::kDataSourceCount; ++i) {
         const game::DataSourceEntry& e = game::kDataSources[i];
         mpFileJoin[i] = new (std::nothrow) CFileJoin();
@@ -136,14 +136,14 @@ bool CMainWindow::Create()
         }
     }
 
-    // 4. The game state, with the settings save (its result is not looked at).
+    // The game state, with the settings save (its result is not looked at).
     mpSaveData = new (std::nothrow) CSaveData();
     if (!mpSaveData) return false;
     mpSaveData->Initialize();
 
-    // 5. Screen mode, corrected in the settings record. Full screen is always
-    //    possible here: without an 800 x 600 mode the desktop is covered and the
-    //    picture scaled into it.
+    // Screen mode, corrected in the settings record. Full screen is always
+    // possible here: without an 800 x 600 mode the desktop is covered and the
+    // picture scaled into it.
     ConfigRecord& config = mpSaveData->mConfig;
     if (!mbD3D) {
         DisplayMode current;
@@ -154,7 +154,7 @@ bool CMainWindow::Create()
     }
     const bool fullScreen = config.nScreenMode == 1;
 
-    // 6. The window.
+    // The window.
     if (!CreateWnd(game::Title().c_str(), game::kWindowClass, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                                                   WS_CLIPCHILDREN,
                    mWindowRect[0], mWindowRect[1], game::kClientWidth, game::kClientHeight, nullptr, nullptr, 107, 107))
@@ -163,25 +163,21 @@ bool CMainWindow::Create()
     mhWnd->MoveOuterTo(mWindowRect[0], mWindowRect[1]);
     StoreWindowRect();
 
-    // 7. The renderer presenter (falls back to the window surface).
+    // The renderer presenter (falls back to the window surface).
     if (mbD3D) InitDirect3D();
 
-    // 8.
     mpSpriteCache = new (std::nothrow) CSpriteCache();
     if (!mpSpriteCache || !mpSpriteCache->Initialize(mpFileJoin[game::MGD], mpMovieMaker.get())) return false;
-    // 9.
     mpDirtyRgn = new (std::nothrow) CDIBDirtyRgn();
     if (!mpDirtyRgn || !mpDirtyRgn->Initialize()) return false;
-    // 10.
     mpInput = new (std::nothrow) CInput();
     if (!mpInput || !mpInput->Initialize(mhWnd, mpFileJoin[game::DATA])) return false;
-    // 11. No sound device: the players stay silent.
+    // No sound device: the players stay silent.
     mpDSound = new (std::nothrow) CDSound();
     if (mpDSound && !mpDSound->Initialize(this, 44100, 2, 16)) {
         delete mpDSound;
         mpDSound = nullptr;
     }
-    // 12.
     mpSEBuffer = new (std::nothrow) CSEBuffer();
     if (!mpSEBuffer || !mpSEBuffer->Initialize(mpDSound, mpFileJoin[game::SE])) return false;
     if (!config.bSE) mpSEBuffer->SetMute(true);
@@ -190,28 +186,23 @@ bool CMainWindow::Create()
         for (int i = 0; i < 3; ++i)
             mnSysSE[i] = game::kSystemSE[i][0] ? mpSEBuffer->Read(game::kSystemSE[i]) : 0;
     }
-    // 13.
     mpBGMBuffer = new (std::nothrow) CBGMBuffer();
     if (!mpBGMBuffer || !mpBGMBuffer->Initialize(mpDSound, mpFileJoin[game::BGM])) return false;
     if (!config.bBGM) mpBGMBuffer->SetMute(true);
     mpBGMBuffer->SetVolume(config.nBGMVolume);
-    // 14.
     mpVoiceBuffer = new (std::nothrow) CVoiceBuffer();
     if (!mpVoiceBuffer || !mpVoiceBuffer->Initialize(mpDSound, mpFileJoin[game::VOICE])) return false;
     if (!config.bVoice) mpVoiceBuffer->SetMute(true);
     mpVoiceBuffer->SetVolume(config.nVoiceVolume);
-    // 15. full-screen movie player: created and initialised here once CVideoPlayer lands.
 
-    // 16. Every cursor slot the system arrow, slot 0 current.
+    // Every cursor slot the system arrow, slot 0 current.
     InitCursorList();
-    // 17.
     if (fullScreen) ChangeScreenMode(1);
 
-    // 18. The first screen.
+    // The first screen.
     StartGame();
-    // 19.
     mhWnd->Show();
-    // 20. The debug companion.
+    // The debug companion.
     mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
     LoadDebugLib();
     return true;
@@ -316,7 +307,6 @@ void CMainWindow::PauseGame(bool pause)
     if (mpSEBuffer) mpSEBuffer->SetPause(pause);
     if (mpBGMBuffer) mpBGMBuffer->SetPause(pause);
     if (mpVoiceBuffer) mpVoiceBuffer->SetPause(pause);
-    // movie player: paused here once CVideoPlayer lands.
     mbPause = pause;
     mnFrameStart = NowMs();
 }
@@ -401,21 +391,19 @@ intptr_t CMainWindow::OnClose()
 intptr_t CMainWindow::OnDestroy()
 {
     TRACE("CMainWindow::OnDestroy");
-    // 1. The debug companion first.
+    // The debug companion first.
     ReleaseDebugLib();
-    // 2.
     EndGame();
-    // 3. Settings.
+    // Settings.
     char pos[32];
     std::snprintf(pos, sizeof(pos), "%d,%d", mWindowRect[0], mWindowRect[1]);
     Profile::WriteString("MainWindow", "Pos", pos, IniHostPath());
     WriteSystemIni();
-    // 4. No menu.
-    // 5. The settings save.
+    // No menu.
+    // The settings save.
     if (mpSaveData) mpSaveData->SaveConfig();
-    // 6. Services, each pointer cleared.
+    // Services, each pointer cleared.
     DeleteAndClear(mpSaveData);
-    // movie player: deleted here once CVideoPlayer lands.
     DeleteAndClear(mpVoiceBuffer);
     DeleteAndClear(mpBGMBuffer);
     for (int32_t& handle : mnSysSE) {
@@ -423,9 +411,8 @@ intptr_t CMainWindow::OnDestroy()
         handle = 0;
     }
     DeleteDevices(*this);
-    // 7-8. Cursor slots cleared, the presenter released.
+    // Cursor slots cleared, the presenter released.
     ReleaseFrame();
-    // 9.
     MessageQueue::Instance().PostQuit(0);
     return CAppBaseWindow::OnDestroy();
 }

@@ -41,7 +41,7 @@ class CMainWindow : public CAppBaseWindow, public Services {
 public:
     // Installs the object as the program's services (GetServices) until it is
     // deleted.
-    explicit CMainWindow(void* instance = nullptr);
+    CMainWindow();
     ~CMainWindow() override;
 
     // Creates every service in order, starts the game and shows the window.
@@ -112,7 +112,7 @@ public:
     // ---------------------------------------------------------------------
     // Frame loop, presentation, display modes, cursors (CMainWindowFrame.cpp, CMainWindowDisplay.cpp)
     // Create calls: InitDirect3D (with mbD3D), creates mpDirtyRgn and mpInput,
-    // InitCursorList (step 16) and ChangeScreenMode(1) for full screen;
+    // InitCursorList and ChangeScreenMode(1) for full screen;
     // OnDestroy calls ReleaseFrame. ShowBox leaves full screen through
     // LeaveFullScreenForBox / RestoreAfterBox below.
     // ---------------------------------------------------------------------
@@ -139,7 +139,7 @@ public:
 
     // A system cursor (systemId != 0) or a cursor file of the DATA source; null on failure.
     platform::Cursor* ReadCursor(const char* name, uint32_t systemId);
-    // Every slot the system arrow, current slot 0 (start-up step 16).
+    // Every slot the system arrow, current slot 0.
     void InitCursorList();
 
     struct CursorSlot {
