@@ -182,6 +182,30 @@ TEST_F(MainWindow, CreateOpensTheTitledWindowAndEndsWithoutAFirstScreen)
     EXPECT_EQ(Value("MainWindow", "d3d"), "<none>");  // read only
 }
 
+// This platform counts as the newest system family, whose default is the
+// renderer presentation.
+TEST_F(MainWindow, RendererPresentationIsTheDefaultWithoutAD3dKey)
+{
+    struct Case {
+        const char* ini;  // null: no settings file
+        uint8_t d3d;
+    } cases[] = {
+        {nullptr, 1}, {"[MainWindow]\nPos=10,20\n", 1}, {"[System]\nd3d=0\n", 1},
+        {"[MainWindow]\nd3d=0\n", 0}, {"[MainWindow]\nd3d=7\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini);
+        if (c.ini) keva_test::WriteFileBytes(ini, c.ini);
+        CMainWindow w;
+        gpMainWindow = &w;
+        ASSERT_TRUE(w.Create());
+        EXPECT_EQ(w.mbD3D, c.d3d) << (c.ini ? c.ini : "(no file)");
+        RunQueue();
+        gpMainWindow = nullptr;
+        CAppBaseWindow::ResetClassRegistration();
+    }
+}
+
 TEST_F(MainWindow, CreateReadsD3dAndPos)
 {
     keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\nPos=40,-30\nDebugWndAttach=1\n");

@@ -71,8 +71,6 @@ TEST(AddPathDelimiter, AppendsABackslashOnlyWhenTheLastCharacterIsNotOne)
     }
 }
 
-TEST(Startup, OperatingSystemCodeMakesDirectPresentationTheDefault) { EXPECT_EQ(GetOSVersionCode(), 512); }
-
 TEST(Startup, InstallFolderFromTheRegistryElseTheCurrentFolder)
 {
     std::string dir = keva_test::MakeTempDir("install");
