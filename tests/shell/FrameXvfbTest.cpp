@@ -1,5 +1,5 @@
 // Checks against a real display, run by scripts/xvfb-check and
-// scripts/bench-idle-cpu under Xvfb (disabled in the headless suite).
+// scripts/bench-idle-cpu under Xvfb (skipped in the headless suite).
 //
 // A test screen (not the product's) moves a red bar over grey; the frames run
 // through the real loop, presenter and display. Marker lines on stdout tell the
@@ -98,10 +98,12 @@ public:
     }
 };
 
+// The scripts ask for the X11 video driver on their Xvfb display; every other
+// run (the headless suite, a plain run on a desktop) skips these checks.
 bool OnDisplay()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy");
+    return std::getenv("DISPLAY") && driver && std::string(driver) == "x11";
 }
 
 // Runs the loop (one message a pass, then a frame) for `ms` of real time.
@@ -165,7 +167,7 @@ struct Rig {
 
 void MovingBar(bool renderer)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     Rig rig;
     ASSERT_TRUE(rig.Start(renderer));
     RunLoop(rig.w, 2500);
@@ -221,12 +223,12 @@ void MovingBar(bool renderer)
     platform::SetInputState(nullptr);
 }
 
-TEST(DISABLED_FrameXvfb, MovingBarOnTheRectanglePath) { MovingBar(false); }
-TEST(DISABLED_FrameXvfb, MovingBarOnTheRendererPath) { MovingBar(true); }
+TEST(FrameXvfb, MovingBarOnTheRectanglePath) { MovingBar(false); }
+TEST(FrameXvfb, MovingBarOnTheRendererPath) { MovingBar(true); }
 
-TEST(DISABLED_FrameXvfb, CursorFileSwitchesTheCursor)
+TEST(FrameXvfb, CursorFileSwitchesTheCursor)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     Rig rig;
     ASSERT_TRUE(rig.Start(false));
     // A 32 x 32 two-colour cursor file.
@@ -279,9 +281,9 @@ TEST(DISABLED_FrameXvfb, CursorFileSwitchesTheCursor)
 }
 
 // An idle window: the picture does not change; the loop must wait, not spin.
-TEST(DISABLED_FrameXvfb, IdleWindowCpu)
+TEST(FrameXvfb, IdleWindowCpu)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/bench-idle-cpu)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/bench-idle-cpu)";
     const bool renderer = std::getenv("KEVA_IDLE_RENDERER") != nullptr;
     Rig rig;
     ASSERT_TRUE(rig.Start(renderer));
