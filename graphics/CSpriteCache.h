@@ -46,7 +46,8 @@ public:
     const char* GetDataID(const CDIBSprite* sprite) const;
     void Release();
 
-    int32_t GetTotal() const { return mnTotal; }
+    // Bytes of the held pictures; 256 pictures of up to 2 GiB each pass 32 bits.
+    int64_t GetTotal() const { return mnTotal; }
     const Entry& GetEntry(int index) const { return mEntries[index]; }
     // References of the entry holding the sprite (0 when none holds it).
     int32_t GetReferences(const CDIBSprite* sprite) const;
@@ -66,5 +67,5 @@ private:
     CFileJoin* mpSource = nullptr;
     CDIBMovieMaker* mpMovieMaker = nullptr;
     Entry mEntries[kEntryCount];
-    int32_t mnTotal = 0;
+    int64_t mnTotal = 0;
 };

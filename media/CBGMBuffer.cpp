@@ -169,8 +169,9 @@ void CBGMBuffer::Move(uint32_t ms)
     if (mbPause) return;
     if (!(mpBuffer->GetStatus() & platform::SoundBuffer::kStatusPlaying)) mbPlay = 0;
     if (gbBGMSmallVolume) {
-        if (mbSmallVolume) mnSmallLevel = std::min<int32_t>(mnSmallLevel + int32_t(ms), 100);
-        else mnSmallLevel = std::max<int32_t>(mnSmallLevel - int32_t(ms), 0);
+        // In 64 bits: a frame's milliseconds may pass what an int32_t holds.
+        if (mbSmallVolume) mnSmallLevel = int32_t(std::min<int64_t>(int64_t(mnSmallLevel) + ms, 100));
+        else mnSmallLevel = int32_t(std::max<int64_t>(int64_t(mnSmallLevel) - ms, 0));
         const int32_t ducked = mnVolume - ((mnVolume / 2) * mnSmallLevel) / 100;
         if (ducked != mnSmallVolume) {
             mnSmallVolume = ducked;

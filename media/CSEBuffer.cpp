@@ -290,8 +290,9 @@ void CSEBuffer::Move(uint32_t ms)
         playersteps::SkipFade(c.bFadeSkip, c.nFadeElapsed, c.nFadeTime);
         if (c.nFadeMode == 1 || c.nFadeMode == 2) {
             fading = true;
-            if (c.nFadeMode == 1) c.nVolume = c.nFadeTime ? int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 255;
-            else c.nVolume = c.nFadeTime ? 255 - int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 0;
+            // In 64 bits: elapsed × 255 passes 32 bits once a fade has run 4.7 hours.
+            const int32_t faded = c.nFadeTime ? int32_t(uint64_t(c.nFadeElapsed) * 255 / c.nFadeTime) : 255;
+            c.nVolume = c.nFadeMode == 1 ? faded : 255 - faded;
             if (playersteps::AdvanceFade(c.nFadeMode, c.nFadeElapsed, c.nFadeTime, ms)) Stop(i + 1, 0);
         }
     }

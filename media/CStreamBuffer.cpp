@@ -189,9 +189,11 @@ void CStreamBuffer::BeginFade(int32_t mode, uint32_t ms)
     mnFadeElapsed = 0;
 }
 
+// Elapsed × volume passes 32 bits once a fade has run 4.7 hours.
 int32_t CStreamBuffer::FadedAttenuation(uint32_t v) const
 {
-    if (mnFadeTime > 0 && mnFadeMode == 1) v = mnFadeElapsed * v / mnFadeTime;
-    else if (mnFadeTime > 0 && mnFadeMode == 2) v = v - mnFadeElapsed * v / mnFadeTime;
-    return VolumeToAttenuation(mbMute ? 0 : int64_t(v));
+    int64_t faded = v;
+    if (mnFadeTime > 0 && mnFadeMode == 1) faded = int64_t(mnFadeElapsed) * v / mnFadeTime;
+    else if (mnFadeTime > 0 && mnFadeMode == 2) faded = v - int64_t(mnFadeElapsed) * v / mnFadeTime;
+    return VolumeToAttenuation(mbMute ? 0 : faded);
 }

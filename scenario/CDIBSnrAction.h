@@ -157,6 +157,11 @@ public:
     // The whole-source quad of a request: (x, y) to (x + w - 1, y + h - 1) at
     // depth z, the source's corners, the request's colour. Saturates to 16 bits.
     static void MakeQuad(const SnrDrawParam* param, DIBVERTEX* quad);
+    // Orders the rain's draw list by projected depth (pos[0].z), ascending, in
+    // the order of the exchange sort the rain has always used: each place in
+    // turn swaps with every later quad of lower depth, so equal depths do not
+    // keep their order. Takes O(n log n).
+    static void SortRainOrder(DIBVERTEX** order, int32_t count);
 
 protected:
     // The flag step every kind but Raster begins its Move with.

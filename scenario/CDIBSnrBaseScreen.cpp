@@ -2,6 +2,8 @@
 // tests and the scenario-state record.
 #include "scenario/CDIBSnrBaseScreen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -123,7 +125,11 @@ void CDIBSnrBaseScreen::Move(int32_t ms)
     const uint32_t start = platform::NowMs();
     for (int i = 0; i < kLatchCount; ++i)
         if (KeyIs(kLatchKeys[i], 1)) mbKeyLatch[i] = 1;
-    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime && ms > 0) mnWaitCount += uint32_t(ms);
+    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime && ms > 0) {
+        // Saturates: wrapping round would step past a target near the end of
+        // the range (a damaged save) and wait for ever.
+        mnWaitCount = uint32_t(std::min<uint64_t>(uint64_t(mnWaitCount) + uint32_t(ms), UINT32_MAX));
+    }
     mbContinue = 0;
     if (!mbHalt) {
         do {

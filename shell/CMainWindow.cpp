@@ -18,6 +18,7 @@
 #include "platform/FileIo.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
+#include "platform/SoundDevice.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "shell/AppMain.h"
@@ -172,9 +173,31 @@ bool CMainWindow::Create()
     if (!mpDirtyRgn || !mpDirtyRgn->Initialize()) return false;
     mpInput = new (std::nothrow) CInput();
     if (!mpInput || !mpInput->Initialize(mhWnd, mpFileJoin[game::DATA])) return false;
+    if (!CreateSoundPlayers(nullptr)) return false;
+
+    // Every cursor slot the system arrow, slot 0 current.
+    InitCursorList();
+    if (fullScreen) ChangeScreenMode(1);
+
+    // The first screen.
+    StartGame();
+    mhWnd->Show();
+    // The debug companion.
+    mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
+    LoadDebugLib();
+    return true;
+}
+
+bool CMainWindow::CreateSoundPlayers(std::unique_ptr<SoundDevice> device)
+{
+    TRACE("CMainWindow::CreateSoundPlayers");
+    if (!mpSaveData) return false;
+    const ConfigRecord& config = mpSaveData->mConfig;
     // No sound device: the players stay silent.
     mpDSound = new (std::nothrow) CDSound();
-    if (mpDSound && !mpDSound->Initialize(this, 44100, 2, 16)) {
+    const bool opened = mpDSound && (device ? mpDSound->InitializeWithDevice(this, std::move(device), 44100, 2, 16)
+                                            : mpDSound->Initialize(this, 44100, 2, 16));
+    if (mpDSound && !opened) {
         delete mpDSound;
         mpDSound = nullptr;
     }
@@ -194,17 +217,6 @@ bool CMainWindow::Create()
     if (!mpVoiceBuffer || !mpVoiceBuffer->Initialize(mpDSound, mpFileJoin[game::VOICE])) return false;
     if (!config.bVoice) mpVoiceBuffer->SetMute(true);
     mpVoiceBuffer->SetVolume(config.nVoiceVolume);
-
-    // Every cursor slot the system arrow, slot 0 current.
-    InitCursorList();
-    if (fullScreen) ChangeScreenMode(1);
-
-    // The first screen.
-    StartGame();
-    mhWnd->Show();
-    // The debug companion.
-    mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
-    LoadDebugLib();
     return true;
 }
 

@@ -35,6 +35,7 @@ namespace platform {
 class Cursor;
 class Library;
 class Presenter;
+class SoundDevice;
 }  // namespace platform
 
 class CMainWindow : public CAppBaseWindow, public Services {
@@ -46,6 +47,11 @@ public:
 
     // Creates every service in order, starts the game and shows the window.
     bool Create();
+    // The sound device and the effect, music and voice players, set up from the
+    // settings record (mpSaveData first). A null `device` opens the system's
+    // output; when there is none the players stay silent. False when a player
+    // cannot be made.
+    bool CreateSoundPlayers(std::unique_ptr<platform::SoundDevice> device);
 
     // ---- Services ----
     CFileJoin* GetFileJoin(int source) const override

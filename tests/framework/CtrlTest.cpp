@@ -245,6 +245,40 @@ TEST_F(CtrlTest, QuadHitIncludesTheEdges)
     }
 }
 
+TEST_F(CtrlTest, CellsOutsideThePartsPictureAreHitWhereTheyAreDrawn)
+{
+    // Cell 0 hangs half off the parts picture's right edge (200 wide), cell 1 lies
+    // wholly beyond it; cell 2 is no cell of the table.
+    mpParts->SetElement(0, 190, 0, kCellW, kCellH);
+    mpParts->SetElement(1, 200, 10, kCellW, kCellH);
+    struct Case {
+        int32_t cell;
+        int x, y;
+        bool hit;
+    } cases[] = {{0, 100, 100, true}, {0, 109, 109, true}, {0, 110, 105, false}, {0, 119, 105, false},
+                 {1, 100, 100, false}, {1, 110, 105, false}, {1, 0, 0, false},   {99, 100, 100, false},
+                 {99, 0, 0, false}};
+    for (const Case& c : cases) {
+        CtrlParam p = ButtonParam(0, 100, 100);
+        for (int32_t& cell : p.button.nCell) cell = c.cell;
+        CDIBBaseCtrl* b = screen->MakeControl(CTRL_BUTTON, &p);
+        ASSERT_TRUE(b);
+        MoveCursor(c.x, c.y);
+        PollInput();
+        EXPECT_EQ(b->IsHit(), c.hit) << "cell " << c.cell << " at " << c.x << "," << c.y;
+        screen->DeleteControl(0);
+    }
+    // Drawn, the half cell shows its inside half only.
+    CtrlParam p = ButtonParam(0, 100, 100);
+    for (int32_t& cell : p.button.nCell) cell = 0;
+    CDIBBaseCtrl* b = screen->MakeControl(CTRL_BUTTON, &p);
+    mpParts->FillBox(0xFF123456u, 190, 0, 10, kCellH);
+    screen->mpDrawImage->FillFull(0xFF000000u);
+    b->Draw(screen->mpDrawImage, false);
+    EXPECT_EQ(screen->mpDrawImage->GetRow(105)[109], 0xFF123456u);
+    EXPECT_EQ(screen->mpDrawImage->GetRow(105)[110], 0xFF000000u);
+}
+
 TEST_F(CtrlTest, HitMapDecidesWhereTheControlIsHit)
 {
     UseHitMap("HIT.BMP", [](int x, int y) { return (x >= 200 && x < 300 && y >= 200 && y < 250) ? 3 : 0; });

@@ -119,6 +119,36 @@ TEST_F(SpriteCacheTest, EvictionFromTheLeastRecentUntilBelowTheBound)
     EXPECT_EQ(mCache.GetEntry(3).sprite, nullptr);
 }
 
+// A sprite that claims a picture of `bytes` bytes without holding one: only
+// its size reaches the cache's total.
+class ClaimedSizeSprite : public CDIBSprite {
+public:
+    explicit ClaimedSizeSprite(int32_t bytes)
+    {
+        mSize = bytes;
+        SetUniqueName();
+    }
+};
+
+TEST_F(SpriteCacheTest, TotalPastTwoGiBIsCountedWhole)
+{
+    // Three pictures of 1.5 GiB: 4.5 GiB held, more than 32 bits count.
+    const int32_t size = 0x60000000;
+    std::vector<CDIBSprite*> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(new ClaimedSizeSprite(size));
+        ASSERT_TRUE(mCache.Add(held.back()));
+    }
+    EXPECT_EQ(mCache.GetTotal(), 3 * int64_t(size));
+    // Over the bound: letting one go deletes it, and the total stays exact.
+    mCache.Free(held[0]);
+    EXPECT_EQ(mCache.GetDataID(held[0]), nullptr);
+    EXPECT_EQ(mCache.GetTotal(), 2 * int64_t(size));
+    mCache.Free(held[1]);
+    mCache.Free(held[2]);
+    EXPECT_EQ(mCache.GetTotal(), 0);
+}
+
 TEST_F(SpriteCacheTest, KeysOfAtMost31Bytes)
 {
     std::string k31(27, 'K');  // + ".MGD" = 31 bytes

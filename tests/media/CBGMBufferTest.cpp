@@ -188,6 +188,43 @@ TEST(CBGMBuffer, DucksToHalfWhileAVoiceSpeaksOnlyWithTheSetting)
     gbBGMSmallVolume = false;
 }
 
+// Fades of up to 2^32 ms and frames of any length: elapsed time × volume is
+// taken in 64 bits, the fade clock stops at its end instead of wrapping round.
+TEST(CBGMBuffer, LongFadesAndLongFramesKeepTheirVolumes)
+{
+    BgmRig rig("BgmLongFade");
+    rig.AddFile("T.OGG", Tone(kQ * 3));
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.bgm.Read("T"));
+    // A fade-in of 2^31 ms, half way: 255 × 2^30 / 2^31.
+    ASSERT_TRUE(rig.bgm.Play(0x80000000u, true));
+    rig.bgm.Move(0x40000000u);
+    rig.bgm.Move(0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[127]);
+    // A fade-out of 2^31 ms, three quarters through: 255 - 191.
+    rig.bgm.Stop(0x80000000u);
+    rig.bgm.Move(0x60000000u);
+    rig.bgm.Move(0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[64]);
+    // The longest fade-in, a frame from its end: the clock reaches the end.
+    ASSERT_TRUE(rig.bgm.Play(0xFFFFFFFFu, true));
+    rig.bgm.Move(0xFFFFFF00u);
+    rig.bgm.Move(0x200u);
+    EXPECT_EQ(rig.bgm.mnFadeElapsed, 0xFFFFFFFFu);
+    rig.bgm.Move(0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[255]);
+    EXPECT_EQ(rig.bgm.mnFadeMode, 0);
+    // Ducking under a voice over one very long frame goes all the way down.
+    gbBGMSmallVolume = true;
+    rig.bgm.mbSmallVolume = 1;
+    rig.bgm.Move(0xFFFFFF00u);
+    EXPECT_EQ(rig.bgm.mnSmallVolume, 128);
+    rig.bgm.mbSmallVolume = 0;
+    rig.bgm.Move(0xFFFFFF00u);
+    EXPECT_EQ(rig.bgm.mnSmallVolume, 255);
+    gbBGMSmallVolume = false;
+}
+
 TEST(CBGMBuffer, PauseNestsAndResumeContinuesWhereItStood)
 {
     BgmRig rig("BgmPause");

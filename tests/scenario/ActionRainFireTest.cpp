@@ -3,7 +3,11 @@
 // set-up failures, and the fire's warm-up, freeze and front switch.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBFireEx.h"
@@ -133,6 +137,43 @@ TEST(ActionRain, DropsSplitAroundABlendedLayer)
     a.Stop();
     EXPECT_EQ(drawn(false), (std::pair{false, false}));
     EXPECT_EQ(drawn(true), (std::pair{false, false}));
+}
+
+// The draw list's depth order as the engine has always sorted it: an exchange
+// sort, in which equal depths do not keep their order.
+void ExchangeSortByDepth(std::vector<DIBVERTEX*>& order)
+{
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j)
+            if (order[j]->pos[0].z < order[i]->pos[0].z) std::swap(order[i], order[j]);
+}
+
+TEST(ActionRain, DepthOrderIsTheExchangeSortsTiesIncluded)
+{
+    auto sorted = [](std::vector<DIBVERTEX>& quads) {
+        std::vector<DIBVERTEX*> order;
+        for (DIBVERTEX& q : quads) order.push_back(&q);
+        CDIBSnrAction::SortRainOrder(order.data(), int32_t(order.size()));
+        return order;
+    };
+    // Depths 1, 1, 0: the exchange puts the third first and the two ones swap.
+    std::vector<DIBVERTEX> three(3);
+    const int16_t depths[] = {1, 1, 0};
+    for (int i = 0; i < 3; ++i) three[size_t(i)].pos[0].z = depths[i];
+    EXPECT_EQ(sorted(three), (std::vector<DIBVERTEX*>{&three[2], &three[1], &three[0]}));
+
+    // Random lists with few distinct depths (many ties), and some with many.
+    std::mt19937 gen(20240611u);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = trial < 390 ? int(gen() % 200) : 3000;
+        const int spread = std::array{1, 2, 3, 5, 16, 40000}[size_t(trial) % 6];
+        std::vector<DIBVERTEX> quads(static_cast<size_t>(n));
+        for (DIBVERTEX& q : quads) q.pos[0].z = int16_t(int(gen() % uint32_t(spread)) - spread / 2);
+        std::vector<DIBVERTEX*> want;
+        for (DIBVERTEX& q : quads) want.push_back(&q);
+        ExchangeSortByDepth(want);
+        ASSERT_EQ(sorted(quads), want) << "trial " << trial << ", " << n << " quads, spread " << spread;
+    }
 }
 
 TEST(ActionRain, MissingSpriteAndZeroFallTimeStayDefined)

@@ -364,6 +364,39 @@ TEST(InterpCoreTest, StateRecordRoundTripRestoresReaderAndTimer)
     }
 }
 
+// A damaged record with a wait near the end of the 32-bit range: elapsed time
+// stops at the end of the range instead of wrapping round past the target, so
+// the wait ends on the next frame.
+TEST(InterpCoreTest, WaitTimerNearTheEndOfItsRangeStillEnds)
+{
+    struct Case {
+        uint32_t target, elapsed;
+    } cases[] = {{0xFFFFFFF0u, 0xFFFFFFEAu}, {0xFFFFFFFEu, 0xFFFFFFF0u}, {0xFFFFFFFEu, 0xFFFFFFFDu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.target << " " << c.elapsed);
+        InterpRig rig("interp_wait_end");
+        CDIBSnrBaseScreen* s = rig.Start(".loadpoint 0\nATIMES 500\n.loadpoint 1\nAWAIT 0, 10, 11, 12, 13, 14\n"
+                                         "MOV 1, 5\nEND\n");
+        ASSERT_TRUE(s);
+        rig.Frame();
+        std::vector<uint8_t> blob;
+        ByteWriter out(blob);
+        s->SaveState(out, 1);
+        // The record ends with the timer's target and elapsed time.
+        ByteWriter patch(blob);
+        blob.resize(blob.size() - 8);
+        patch.U32(c.target);
+        patch.U32(c.elapsed);
+        ByteReader in(blob.data(), blob.size());
+        ASSERT_TRUE(s->LoadState(in));
+        EXPECT_EQ(rig.Cmd(), snr::kCmdAWAIT);
+        rig.Frame();  // 30 ms more reach the target: AWAIT ends in this frame
+        EXPECT_EQ(rig.Cmd(), snr::kCmdMOV);
+        EXPECT_EQ(s->mnWaitTime, 0u);
+        EXPECT_EQ(s->mnWaitCount, 0u);
+    }
+}
+
 // Script progress reaches the debug companion: the reader's position after
 // every command (also after one that waits or changes file), file changes and
 // variable updates, layer changes marked as the back page's; a halted

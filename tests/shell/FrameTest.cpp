@@ -398,13 +398,31 @@ TEST_F(FrameTest, PaintPresentsTheRegionsAndEraseAddsTheWholeScreen)
     EXPECT_EQ(mScreen->Calls()[0].rects[0].bottom, 600);
 }
 
-TEST_F(FrameTest, AlphaFlipClearsAlphaBeforePresenting)
+TEST_F(FrameTest, AlphaFlipClearsAlphaOfWhatIsPresented)
 {
+    // The rectangle path presents the flow's rectangle: its alpha is cleared
+    // before it reaches the screen, the rest of the image keeps its alpha.
     gbAlphaFlip = true;
     IdleAfter(30);
     EXPECT_EQ(mScreen->Screen()[25 * 800 + 15], 0x0000FF00u);
-    EXPECT_EQ(mRgn->mpImage->GetBits()[0], 0x0000FF00u);
+    EXPECT_EQ(mRgn->mpImage->GetBits()[25 * 800 + 15], 0x0000FF00u);
+    EXPECT_EQ(mRgn->mpImage->GetBits()[0], 0xFF00FF00u);
     gbAlphaFlip = false;
+}
+
+TEST_F(FrameTest, AlphaFlipOnTheRendererPathClearsTheWholeFrame)
+{
+    auto renderer = std::make_shared<RecordingPresenter>(platform::Presenter::Kind::kRenderer);
+    w.mpPresenter = renderer;
+    w.mbD3D = 1;
+    gbAlphaFlip = true;
+    IdleAfter(30);
+    ASSERT_EQ(renderer->Calls().size(), 1u);
+    EXPECT_EQ(renderer->Screen()[0], 0x0000FF00u);
+    EXPECT_EQ(renderer->Screen()[599 * 800 + 799], 0x0000FF00u);
+    EXPECT_EQ(mRgn->mpImage->GetBits()[300 * 800 + 400], 0x0000FF00u);
+    gbAlphaFlip = false;
+    w.mbD3D = 0;
 }
 
 }  // namespace
