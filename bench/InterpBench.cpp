@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "scenario/CDIBSnrBaseScreen.h"
@@ -33,9 +34,9 @@ constexpr const char* kLoop =
 void BM_Interp10000FlowCommands(benchmark::State& state)
 {
     platform::FakeClock clock(1000);
-    platform::SetClockSource(&clock);
     platform::FakeMessageBox boxes;
-    platform::SetMessageBoxBackend(&boxes);
+    platform::FakeScope fakes;
+    fakes.Use(clock).Use(boxes);
     auto window = std::make_unique<CMainWindow>();
     gpMainWindow = window.get();
     auto save = std::make_unique<CSaveData>();
@@ -62,8 +63,7 @@ void BM_Interp10000FlowCommands(benchmark::State& state)
     window->mpSaveData = nullptr;
     window.reset();
     gpMainWindow = nullptr;
-    platform::SetMessageBoxBackend(nullptr);
-    platform::SetClockSource(nullptr);
+    fakes.Restore();
 }
 BENCHMARK(BM_Interp10000FlowCommands)->Unit(benchmark::kMillisecond);
 

@@ -25,20 +25,19 @@ Fn Export(const char* symbol)
 const std::string& LibraryName() { return Name(); }
 void SetLibraryName(const std::string& name) { Name() = name; }
 
-platform::Library* Load(uint32_t window)
+std::unique_ptr<platform::Library> Load(uint32_t window)
 {
-    platform::Library* library = platform::Library::Load(Name());
+    std::unique_ptr<platform::Library> library = platform::Library::Load(Name());
     if (!library) return nullptr;
     if (auto init = reinterpret_cast<void (*)(uint32_t)>(library->Find("ZRDInitialize"))) init(window);
     return library;
 }
 
-void Release(platform::Library*& library)
+void Release(std::unique_ptr<platform::Library>& library)
 {
     if (!library) return;
     if (auto release = reinterpret_cast<void (*)()>(library->Find("ZRDRelease"))) release();
-    delete library;
-    library = nullptr;
+    library.reset();
 }
 
 void OnSnrFileChange(const char* fileName)

@@ -8,11 +8,10 @@
 // ignored. Arguments are 32-bit values except texts and pixel addresses.
 // Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-namespace platform {
-class Library;
-}
+#include "platform/Library.h"
 
 namespace debugcompanion {
 
@@ -22,9 +21,9 @@ void SetLibraryName(const std::string& name);
 
 // Loads the library (null when it is not found) and calls ZRDInitialize with
 // `window`, a window number or 0.
-platform::Library* Load(uint32_t window);
-// Calls ZRDRelease, frees the library and clears the pointer; nothing for null.
-void Release(platform::Library*& library);
+std::unique_ptr<platform::Library> Load(uint32_t window);
+// Calls ZRDRelease and frees the library; nothing for null.
+void Release(std::unique_ptr<platform::Library>& library);
 
 void OnSnrFileChange(const char* fileName);
 void OnSnrCmdChange(int32_t position);

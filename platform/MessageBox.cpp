@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Backends.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -61,7 +63,7 @@ MessageBoxBackend* gBackend = nullptr;
 
 }  // namespace
 
-void SetMessageBoxBackend(MessageBoxBackend* backend) { gBackend = backend; }
+void install::SetMessageBoxBackend(MessageBoxBackend* backend) { gBackend = backend; }
 
 int ShowMessageBox(const std::string& sjisText, const std::string& sjisCaption, BoxIcon icon, BoxButtons buttons)
 {

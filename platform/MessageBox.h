@@ -27,9 +27,6 @@ public:
 // Shows a box and waits for the answer (main thread).
 int ShowMessageBox(const std::string& sjisText, const std::string& sjisCaption, BoxIcon icon, BoxButtons buttons);
 
-// Installs a back end (not owned); null returns to the real one.
-void SetMessageBoxBackend(MessageBoxBackend* backend);
-
 class FakeMessageBox : public MessageBoxBackend {
 public:
     struct Shown {

@@ -64,7 +64,7 @@ std::string FindInstallPath()
 {
     TRACE("FindInstallPath");
     std::string path;
-    CRegCtrl reg(CRegCtrl::kCurrentUser);
+    CRegCtrl reg(CRegCtrl::kCurrentUser, game::kRegistryFolder);
     if (!reg.GetString(game::kRegistryKey, game::kRegistryValue, path))
         path = platform::Utf8ToSjis(platform::CurrentDirectory());
     AddPathDelimiter(path);

@@ -236,7 +236,7 @@ public:
     uint8_t mbD3D = 0;
     uint8_t mbDebugWndAttach = 0;
 
-    platform::Library* mpDebugLib = nullptr;
+    std::unique_ptr<platform::Library> mpDebugLib;
 };
 
 // The one main window object; null before creation and after deletion.

@@ -18,6 +18,7 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "framework/CInput.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/InputState.h"
 #include "resources/CFileJoin.h"
@@ -122,8 +123,7 @@ protected:
     // ---- scripted input: the real poller over a fake key state and clock ----
     void SetUpInput()
     {
-        platform::SetClockSource(&clock);
-        platform::SetInputState(&keys);
+        mFakes.Use(clock).Use(keys);
         ASSERT_TRUE(input.Initialize(nullptr, nullptr));
         clock.Advance(CInput::kGuardMs);  // past the guard after enabling
         services.mpInput = &input;
@@ -135,8 +135,7 @@ protected:
     void TearDownInput()
     {
         input.Release();
-        platform::SetInputState(nullptr);
-        platform::SetClockSource(nullptr);
+        mFakes.Restore();
     }
     void PollInput() { input.Poll(); }
     void Hold(uint8_t vk, bool down)
@@ -194,6 +193,7 @@ protected:
 
     platform::FakeClock clock{100000};
     platform::FakeInputState keys;
+    platform::FakeScope mFakes;
     CInput input;
     std::unique_ptr<CFileJoin> source;
     TestPartsSprite* mpParts = nullptr;

@@ -6,6 +6,7 @@
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
+#include "platform/Backends.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/ByteStream.h"
@@ -33,7 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::SetMessageBoxBackend(nullptr);
         mServices.mpFileJoin[game::MSD] = nullptr;
     }
     void Put(const std::string& name, const std::string& source, bool scramble = false)
@@ -167,7 +167,8 @@ TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
 TEST_F(SnrFiles, DamagedFileShowsTheReadErrorMissingFileDoesNot)
 {
     platform::FakeMessageBox box;
-    platform::SetMessageBoxBackend(&box);
+    platform::FakeScope fakes;
+    fakes.Use(box);
     auto good = keva_test::AssembleSnr(".label a\nJP @a\n");
     std::vector<uint8_t> bad;
     ASSERT_TRUE(snrasm::MakeDamaged(good, snrasm::Damage::kLabelPastEnd, bad));
@@ -181,5 +182,5 @@ TEST_F(SnrFiles, DamagedFileShowsTheReadErrorMissingFileDoesNot)
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_NE(box.shown[0].text.find("読み込みエラー"), std::string::npos) << box.shown[0].text;
     EXPECT_NE(box.shown[0].text.find("BROKEN"), std::string::npos) << box.shown[0].text;
-    platform::SetMessageBoxBackend(nullptr);
+    fakes.Restore();
 }

@@ -18,6 +18,7 @@
 
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
@@ -190,7 +191,8 @@ void MovingBar(bool renderer)
     // the picture when the display has no 800 x 600 mode.
     platform::FakeInputState keys;
     keys.MoveTo(400, 300);
-    platform::SetInputState(&keys);
+    platform::FakeScope fakes;
+    fakes.Use(keys);
     rig.w.mbAltAndEnter = 1;
     rig.input.mnEnableTime = platform::NowMs() - 1000;
     keys.Press(VK_LMENU);
@@ -220,7 +222,7 @@ void MovingBar(bool renderer)
     EXPECT_EQ(rig.w.mbFullScreen, 0);
     RunLoop(rig.w, 500);
     EXPECT_FALSE(platform::GetDisplay().IsFullScreen(rig.w.GetHwnd()));
-    platform::SetInputState(nullptr);
+    fakes.Restore();
 }
 
 TEST(FrameXvfb, MovingBarOnTheRectanglePath) { MovingBar(false); }

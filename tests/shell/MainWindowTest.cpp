@@ -6,6 +6,7 @@
 #include "framework/CDIBBaseScreen.h"
 #include "graphics/CDIBDirtyRgn.h"
 #include "media/CBGMBuffer.h"
+#include "platform/Backends.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -35,13 +36,13 @@ protected:
             std::filesystem::create_directories(dir + "/" + source);
         SetInstallPath(dir + "/");
         ini = dir + "/Novel.ini";
-        SetMessageBoxBackend(&box);
+        mFakes.Use(box);
         MessageQueue::Instance().Clear();
         CAppBaseWindow::ResetClassRegistration();
     }
     void TearDown() override
     {
-        SetMessageBoxBackend(nullptr);
+        mFakes.Restore();
         for (Window* w : Window::All()) Window::Destroy(w);
         MessageQueue::Instance().Clear();
         gpMainWindow = nullptr;
@@ -73,6 +74,7 @@ protected:
 
     std::string dir, ini;
     FakeMessageBox box;
+    FakeScope mFakes;
 };
 
 }  // namespace
@@ -408,7 +410,8 @@ TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
     FakeDisplay display;
     display.current = DisplayMode{800, 600, 32, 60};
     display.modes = {DisplayMode{800, 600, 32, 60}};
-    SetDisplay(&display);
+    FakeScope fakes;
+    fakes.Use(display);
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
@@ -419,7 +422,7 @@ TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
     EXPECT_EQ(w.mbFullScreen, 0);
     EXPECT_EQ(w.mbMinimizedByDeactivate, 1);
     EXPECT_TRUE(RunQueue());
-    SetDisplay(nullptr);
+    fakes.Restore();
 }
 
 TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
@@ -427,10 +430,11 @@ TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
     keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\n");
     FakeDisplay display;
     display.currentReadable = false;
-    SetDisplay(&display);
+    FakeScope fakes;
+    fakes.Use(display);
     CMainWindow w;
     gpMainWindow = &w;
     EXPECT_FALSE(w.Create());
     EXPECT_TRUE(box.shown.empty());  // without a message
-    SetDisplay(nullptr);
+    fakes.Restore();
 }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Backends.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -172,7 +173,8 @@ TEST(Program, AFrameThatThrowsWritesTheCrashLogAndExits255)
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeMessageBox box;
-            platform::SetMessageBoxBackend(&box);
+            platform::FakeScope fakes;
+            fakes.Use(box);
             AppOptions o;
             o.lockFolder = f.runtime;
             o.installCrashHandler = false;
@@ -252,7 +254,8 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     keva_test::WriteFileBytes(dir + "/Novel.ini", "[MainWindow]\nDebugWndAttach=1\n");
     debugcompanion::SetLibraryName(KEVA_COMPANION_DIR "/libZRDebug.so");
     platform::FakeMessageBox box;
-    platform::SetMessageBoxBackend(&box);
+    platform::FakeScope fakes;
+    fakes.Use(box);
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
@@ -278,7 +281,7 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     gpMainWindow = nullptr;
     platform::MessageQueue::Instance().Clear();
     debugcompanion::SetLibraryName("libZRDebug.so");
-    platform::SetMessageBoxBackend(nullptr);
+    fakes.Restore();
 }
 #endif
 
@@ -289,7 +292,8 @@ TEST(Program, TheLoopTakesOneMessageAPassAndDropsThreadMessages)
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeMessageBox box;
-            platform::SetMessageBoxBackend(&box);
+            platform::FakeScope fakes;
+            fakes.Use(box);
             std::string passes;
             AppOptions o;
             o.lockFolder = f.runtime;

@@ -12,6 +12,7 @@
 #include "framework/CDIBBaseScreen.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/InputState.h"
 #include "framework/CInput.h"
@@ -361,8 +362,8 @@ TEST_F(RootFlowTest, AClickBringsTheFinalPictureNextFrameAndEndsTheFrameAfter)
 {
     platform::FakeClock clock(1000);
     platform::FakeInputState keys;
-    platform::SetClockSource(&clock);
-    platform::SetInputState(&keys);
+    platform::FakeScope fakes;
+    fakes.Use(clock).Use(keys);
     CInput input;
     ASSERT_TRUE(input.Initialize(nullptr, nullptr));
     clock.Advance(CInput::kGuardMs);
@@ -386,8 +387,7 @@ TEST_F(RootFlowTest, AClickBringsTheFinalPictureNextFrameAndEndsTheFrameAfter)
     EXPECT_EQ(flow.GetCurrentScreen(), b);
 
     window.mpInput = nullptr;
-    platform::SetInputState(nullptr);
-    platform::SetClockSource(nullptr);
+    fakes.Restore();
 }
 
 TEST_F(RootFlowTest, TwoTransitionsPassThroughBlack)

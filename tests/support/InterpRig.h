@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/CSpriteCache.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "resources/CFileJoin.h"
@@ -46,8 +47,7 @@ class InterpRig {
 public:
     explicit InterpRig(const std::string& name, uint32_t clockStep = 0) : mClock(clockStep)
     {
-        platform::SetClockSource(&mClock);
-        platform::SetMessageBoxBackend(&mBoxes);
+        mFakes.Use(mClock).Use(mBoxes);
         mRoot = MakeTempDir(name);
         platform::MakeDirectory(mRoot + "/MSD");
         platform::MakeDirectory(mRoot + "/MGD");
@@ -64,8 +64,7 @@ public:
         if (mCache) mCache->Release();
         // The members go before the services: nothing may reach them on the way.
         InstallServices(nullptr);
-        platform::SetMessageBoxBackend(nullptr);
-        platform::SetClockSource(nullptr);
+        mFakes.Restore();
     }
 
     // Installs a sprite cache over the MGD folder.
@@ -132,6 +131,7 @@ public:
 
     TickingClock mClock;
     platform::FakeMessageBox mBoxes;
+    platform::FakeScope mFakes;
     std::string mRoot;
     TestServices mServices;
     CSaveData mSave;

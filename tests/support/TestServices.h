@@ -4,6 +4,7 @@
 // go to the message-box back end (a test's FakeMessageBox records them).
 // Installed from construction to destruction.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
     CSEBuffer* mpSEBuffer = nullptr;
     CBGMBuffer* mpBGMBuffer = nullptr;
     CVoiceBuffer* mpVoiceBuffer = nullptr;
-    platform::Library* mpDebugLib = nullptr;  // not owned
+    std::unique_ptr<platform::Library> mpDebugLib;
 
     uint8_t mbNoneEffect = 0;
     uint8_t mbFullScreen = 0;
