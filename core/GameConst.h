@@ -43,6 +43,7 @@ constexpr const char* kSystemSE[3] = {"", "", ""};
 // Message texts (UTF-8; pass through Sj() before formatting into engine text).
 namespace msg {
 constexpr const char* kErrorRead = "読み込みエラー\nOBJECT:%s\nFILE:%s";
+constexpr const char* kErrorWrite = "書き込みエラー\nOBJECT:%s\nFILE:%s";
 constexpr const char* kErrorMemory = "メモリエラー\nOBJECT:%s\nNAME:%s";
 constexpr const char* kErrorETC = "エラー\nOBJECT:%s\nNAME:%s";
 constexpr const char* kQuitQuestion = "終了しますか？";

@@ -77,6 +77,12 @@ void Services::ErrorRead(const char* objectName, const char* fileName)
     ShowErrorBox(FormatPair(msg::kErrorRead, objectName, fileName));
 }
 
+void Services::ErrorWrite(const char* objectName, const char* fileName)
+{
+    TRACE("CMainWindow::ErrorWrite");
+    ShowErrorBox(FormatPair(msg::kErrorWrite, objectName, fileName));
+}
+
 void Services::ErrorMemory(const char* objectName, const char* memberName)
 {
     TRACE("CMainWindow::ErrorMemory");

@@ -118,6 +118,9 @@ public:
     void ErrorMsg(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // "読み込みエラー\nOBJECT:%s\nFILE:%s"
     void ErrorRead(const char* objectName, const char* fileName);
+    // "書き込みエラー\nOBJECT:%s\nFILE:%s": a file that could not be written
+    // (its old contents are kept).
+    void ErrorWrite(const char* objectName, const char* fileName);
     // "メモリエラー\nOBJECT:%s\nNAME:%s"
     void ErrorMemory(const char* objectName, const char* memberName);
     // "エラー\nOBJECT:%s\nNAME:%s"

@@ -154,6 +154,7 @@ bool FakeDisplay::GetCurrentMode(DisplayMode& out)
 bool FakeDisplay::EnterFullScreen(Window*, const DisplayMode* mode)
 {
     ++enterCalls;
+    if (refuseFullScreen) return false;
     fullScreen = true;
     modeChanged = mode != nullptr && !refuseModeChange;
     return modeChanged;

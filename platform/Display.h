@@ -88,6 +88,7 @@ public:
     bool currentReadable = true;
     std::vector<DisplayMode> modes;
     bool refuseModeChange = false;  // the display does not take the mode
+    bool refuseFullScreen = false;  // the window cannot go full screen at all
     bool refuseLeave = false;
 
     // What happened.

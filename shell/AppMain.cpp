@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/CloseSignal.h"
 #include "platform/CrashHandler.h"
 #include "platform/FileIo.h"
 #include "platform/MessageQueue.h"
@@ -22,8 +23,17 @@ namespace {
 
 int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
+bool gInstallFromRegistry = false;
+
+// Signal handling lives as long as AppMain runs, whichever way it returns.
+struct CloseSignals {
+    CloseSignals() { platform::InstallCloseSignals(); }
+    ~CloseSignals() { platform::RemoveCloseSignals(); }
+};
 
 }  // namespace
+
+bool InstallPathFromRegistry() { return gInstallFromRegistry; }
 
 int GetOSVersionCode()
 {
@@ -65,8 +75,8 @@ std::string FindInstallPath()
     TRACE("FindInstallPath");
     std::string path;
     CRegCtrl reg(CRegCtrl::kCurrentUser, game::kRegistryFolder);
-    if (!reg.GetString(game::kRegistryKey, game::kRegistryValue, path))
-        path = platform::Utf8ToSjis(platform::CurrentDirectory());
+    gInstallFromRegistry = reg.GetString(game::kRegistryKey, game::kRegistryValue, path);
+    if (!gInstallFromRegistry) path = platform::Utf8ToSjis(platform::CurrentDirectory());
     AddPathDelimiter(path);
     return path;
 }
@@ -107,6 +117,14 @@ void ReleaseApplication()
 
 int AppMain(const AppOptions& options)
 {
+    // SIGTERM and SIGINT close the program from here on, boxes included.
+    CloseSignals closeSignals;
+    // Without a display nothing would be seen: say so instead of playing unseen.
+    if (!platform::RequireDisplay("keva10")) {
+        platform::Window::ShutdownVideo();
+        return -1;
+    }
+
     // One instance: a second start raises the first one's window and ends.
     gMutex = new (std::nothrow) platform::SingleInstance(game::kMutexName, options.lockFolder);
     if (gMutex && !gMutex->Acquire()) {
@@ -133,22 +151,34 @@ int AppMain(const AppOptions& options)
 
     if (options.startHook) options.startHook();
 
-    // One message a pass, then a frame.
+    // One message a pass, then a frame. Window handlers and the translation of
+    // window-system events run inside the same catch-all as the frame.
     auto& queue = platform::MessageQueue::Instance();
     int exitCode = 0;
+    bool closeAsked = false;
     for (;;) {
-        platform::Message m;
-        bool got = queue.PeekOne(m);
-        if (got) {
-            if (m.message == platform::WM_QUIT) {
-                exitCode = static_cast<int>(static_cast<intptr_t>(m.wParam));
-                break;
-            }
-            if (m.window) queue.Dispatch(m);  // thread messages are dropped
-        }
         try {
+            // A close request (a signal) ends the game as a failure does: through
+            // the normal shut-down, without the quit question.
+            if (!closeAsked && platform::CloseRequested()) {
+                closeAsked = true;
+                if (gpMainWindow && gpMainWindow->GetHwnd()) gpMainWindow->PostQuit();
+                else queue.PostQuit(0);
+            }
+            platform::Message m;
+            bool got = queue.PeekOne(m);
+            if (got) {
+                if (m.message == platform::WM_QUIT) {
+                    exitCode = static_cast<int>(static_cast<intptr_t>(m.wParam));
+                    break;
+                }
+                if (m.window) queue.Dispatch(m);  // thread messages are dropped
+            }
             if (options.frameHook) options.frameHook();
             if (gpMainWindow) gpMainWindow->OnIdle();
+            // Without a screen flow the frame routine returns at once; wait for the
+            // next message instead of spinning.
+            if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
         } catch (...) {
             // A failed frame: crash log, box, clean-up without the settings.
             std::string folder = GetInstallPath();
@@ -159,9 +189,6 @@ int AppMain(const AppOptions& options)
             platform::Window::ShutdownVideo();
             return -1;
         }
-        // Without a screen flow the frame routine returns at once; wait for the
-        // next message instead of spinning.
-        if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
     }
 
     TraceDump(nullptr);

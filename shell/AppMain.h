@@ -17,8 +17,9 @@ struct AppOptions {
     bool installCrashHandler = true;
 };
 
-// The whole program: 0 when another instance runs, -1 when start-up or a frame
-// fails, else the quit message's exit value.
+// The whole program: 0 when another instance runs, -1 when there is no display
+// or start-up or a frame fails, else the quit message's exit value (also after
+// SIGTERM or SIGINT, which close the game through the normal shut-down).
 int AppMain(const AppOptions& options);
 
 bool InitApplication();
@@ -36,6 +37,8 @@ void AddPathDelimiter(std::string& path);
 // The install folder: the registry stand-in's "InstPath", else the current
 // folder; with its delimiter (Shift-JIS).
 std::string FindInstallPath();
+// True when the last FindInstallPath took the folder from the registry stand-in.
+bool InstallPathFromRegistry();
 
 // The first screen, or null when there is none.
 CDIBBaseScreen* GetStartGameScreen();

@@ -18,6 +18,7 @@
 #include "platform/FileIo.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
+#include "platform/Registry.h"
 #include "platform/SoundDevice.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
@@ -43,11 +44,11 @@ int ReadIniInt(const char* section, const char* key, const char* def, bool* hadD
     return Profile::ParseInt(text, hadDigits);
 }
 
-void WriteIniInt(const char* section, const char* key, int value)
+bool WriteIniInt(const char* section, const char* key, int value)
 {
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
-    Profile::WriteString(section, key, text, IniHostPath());
+    return Profile::WriteString(section, key, text, IniHostPath());
 }
 
 template <class T>
@@ -118,6 +119,9 @@ bool CMainWindow::Create()
             x = px;
             y = py;
         }
+        // A place off every display (a display gone, a hand-edited or damaged
+        // value up to the int limits) comes back where the title bar can be taken.
+        KeepTitleBarOnDesktop(x, y, game::kClientWidth, Window::DesktopRects());
         mWindowRect[0] = x;
         mWindowRect[1] = y;
         mWindowRect[2] = x + game::kClientWidth;
@@ -130,6 +134,11 @@ bool CMainWindow::Create()
         const game::DataSourceEntry& e = game::kDataSources[i];
         mpFileJoin[i] = new (std::nothrow) CFileJoin();
         if (!mpFileJoin[i] || !mpFileJoin[i]->Initialize(GetInstallPath().c_str(), e.name, e.extension)) {
+            // The box names only the source: say where it was looked for.
+            std::fprintf(stderr, "keva10: no data source %s (a folder or an archive) in %s (%s %s)\n", e.name,
+                         EnginePathToHost(GetInstallPath()).c_str(),
+                         InstallPathFromRegistry() ? "InstPath in" : "the current folder, as no InstPath is in",
+                         Registry(game::kRegistryFolder).FilePath().c_str());
             ErrorMsg(Sj(msg::kFileJoinFailed).c_str(), e.name);
             // No window yet: the close request is a thread message, dropped by the loop.
             MessageQueue::Instance().Post(mhWnd, WM_CLOSE, 0, 0);
@@ -262,16 +271,15 @@ void CMainWindow::ReadSystemIni()
     gbAlphaFlip = ReadIniInt("System", "AlphaFlip", "0") != 0;
 }
 
-void CMainWindow::WriteSystemIni()
+bool CMainWindow::WriteSystemIni()
 {
     TRACE("CMainWindow::WriteSystemIni");
-    WriteIniInt("System", "NoneEffect", mbNoneEffect);
-    WriteIniInt("System", "FrameSpeed", mnFrameSpeed >= 1 ? mnFrameSpeed : 1);
-    WriteIniInt("System", "AltAndEnter", mbAltAndEnter);
-    WriteIniInt("System", "SystemSE", mbSystemSE);
-    WriteIniInt("System", "NonePause", mbNonePause);
-    WriteIniInt("System", "BGMSmallVolume", gbBGMSmallVolume ? 1 : 0);
-    WriteIniInt("System", "AlphaFlip", gbAlphaFlip ? 1 : 0);
+    return WriteIniInt("System", "NoneEffect", mbNoneEffect) &&
+           WriteIniInt("System", "FrameSpeed", mnFrameSpeed >= 1 ? mnFrameSpeed : 1) &&
+           WriteIniInt("System", "AltAndEnter", mbAltAndEnter) && WriteIniInt("System", "SystemSE", mbSystemSE) &&
+           WriteIniInt("System", "NonePause", mbNonePause) &&
+           WriteIniInt("System", "BGMSmallVolume", gbBGMSmallVolume ? 1 : 0) &&
+           WriteIniInt("System", "AlphaFlip", gbAlphaFlip ? 1 : 0);
 }
 
 bool CMainWindow::LeaveFullScreenForBox()
@@ -406,11 +414,12 @@ intptr_t CMainWindow::OnDestroy()
     // The debug companion first.
     ReleaseDebugLib();
     EndGame();
-    // Settings.
+    // Settings. A file that cannot be written keeps its old contents, and the
+    // player is told once.
     char pos[32];
     std::snprintf(pos, sizeof(pos), "%d,%d", mWindowRect[0], mWindowRect[1]);
-    Profile::WriteString("MainWindow", "Pos", pos, IniHostPath());
-    WriteSystemIni();
+    if (!Profile::WriteString("MainWindow", "Pos", pos, IniHostPath()) || !WriteSystemIni())
+        ErrorWrite("CMainWindow", GetIniPath().c_str());
     // No menu.
     // The settings save.
     if (mpSaveData) mpSaveData->SaveConfig();

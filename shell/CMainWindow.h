@@ -94,7 +94,8 @@ public:
     void OnIdle();
 
     void ReadSystemIni();
-    void WriteSystemIni();
+    // Stops at the first key that cannot be written; false then.
+    bool WriteSystemIni();
 
     // Window messages handled here (the rest of the overrides are in the
     // frame/display block below).

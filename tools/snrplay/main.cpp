@@ -240,6 +240,7 @@ int main(int argc, char** argv)
     platform::Window* window = nullptr;
     std::unique_ptr<platform::Presenter> presenter;
     if (!headless) {
+        if (!platform::RequireDisplay("snrplay")) return 1;
         window = platform::Window::Create(game::kTitleUtf8 + std::string(" - snrplay"), 100, 100, game::kClientWidth,
                                           game::kClientHeight, platform::WS_CAPTION | platform::WS_SYSMENU,
                                           PlayWindowProc, nullptr);
