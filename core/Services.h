@@ -64,7 +64,8 @@ public:
     // change `bgm` when not null. The screen belongs to the flow from this call
     // on, also when the change is refused (a change is running: it is deleted
     // when that one ends) and when there is no flow (deleted at once). A null
-    // `next` closes the program once the change ends.
+    // `next` closes the program once the change ends. (The stand-in in force
+    // without services takes nothing: the caller keeps the screen.)
     virtual void ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm,
                               CDIBBaseScreen* next, bool keep) = 0;
     // Leaves the current screen for the one `count` levels down the stack of
