@@ -84,7 +84,7 @@ void RunFrames(benchmark::State& state, const SnrActionParam& param, bool blend,
     d.bBlend = blend;
     for (auto _ : state) {
         target.FillFull(0xFF000000);
-        action.MoveBy(false, 30);
+        action.Move(false, 30);
         action.Draw(&d);
         benchmark::DoNotOptimize(target.GetBits()[1000]);
     }

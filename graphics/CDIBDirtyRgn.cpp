@@ -8,7 +8,6 @@
 
 #include "graphics/CDIBImage.h"
 #include "platform/Presenter.h"
-#include "shell/CMainWindow.h"
 #include "core/Trace.h"
 
 namespace {
@@ -40,6 +39,8 @@ void ClearAlpha(CDIBImage& image, const std::vector<DIBRECT>& rects)
 }
 
 }  // namespace
+
+bool gbAlphaFlip = true;
 
 CDIBDirtyRgn::CDIBDirtyRgn() = default;
 

@@ -77,3 +77,7 @@ public:
     int32_t mnCurrent = 0;
     DIBREGIONDATA* mpRgnData = nullptr;  // null until the first MakeRgnData
 };
+
+// "AlphaFlip" of the settings, set by the main window (true until the settings
+// are read): alpha bytes are cleared before each presentation.
+extern bool gbAlphaFlip;

@@ -8,7 +8,7 @@
 #include "graphics/CDIBOverlapRoom.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -57,21 +57,22 @@ const OverlapRoom* OverlapRoomOf(int32_t id)
 
 void OverlapErrorMemory(const char* member)
 {
-    if (gpMainWindow) gpMainWindow->ErrorMemory("CDIBOverlap", member);
+    GetServices().ErrorMemory("CDIBOverlap", member);
 }
 
 CDIBSprite* OverlapReadSprite(const char* name, bool reportError)
 {
     TRACE("CDIBOverlap::ReadEffectImage");
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CSpriteCache* cache = GetServices().GetSpriteCache();
     CDIBSprite* sprite = cache ? cache->Read(name ? name : "") : nullptr;
-    if (!sprite && reportError && gpMainWindow) gpMainWindow->ErrorRead("CDIBOverlap", name ? name : "");
+    if (!sprite && reportError) GetServices().ErrorRead("CDIBOverlap", name ? name : "");
     return sprite;
 }
 
 void OverlapFreeSprite(CDIBSprite*& sprite)
 {
-    if (sprite && gpMainWindow && gpMainWindow->mpSpriteCache) gpMainWindow->mpSpriteCache->Free(sprite);
+    CSpriteCache* cache = GetServices().GetSpriteCache();
+    if (sprite && cache) cache->Free(sprite);
     sprite = nullptr;
 }
 

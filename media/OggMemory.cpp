@@ -1,12 +1,22 @@
 #include "media/OggMemory.h"
 
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "resources/CFileJoin.h"
 #include "core/Trace.h"
 
-namespace oggmem {
+namespace {
+
+// The bytes a decoder reads: start, current and end (end = start + length).
+struct OggMemoryStream {
+    const uint8_t* start = nullptr;
+    const uint8_t* current = nullptr;
+    const uint8_t* end = nullptr;
+};
 
 size_t OggCallbackRead(void* destination, size_t size, size_t count, void* source)
 {
@@ -53,6 +63,66 @@ ov_callbacks Callbacks()
     c.tell_func = &OggCallbackFell;
     return c;
 }
+
+}  // namespace
+
+struct OggDecoder::State {
+    OggMemoryStream stream;
+    OggVorbis_File vorbis{};
+    bool open = false;
+};
+
+OggDecoder::OggDecoder() : mState(std::make_unique<State>()) {}
+
+OggDecoder::~OggDecoder() { Close(); }
+
+bool OggDecoder::Open(const uint8_t* data, size_t size)
+{
+    Close();
+    mState->stream.start = mState->stream.current = data;
+    mState->stream.end = data ? data + size : nullptr;
+    mState->open = ov_open_callbacks(&mState->stream, &mState->vorbis, nullptr, 0, Callbacks()) == 0;
+    return mState->open;
+}
+
+void OggDecoder::Close()
+{
+    if (mState->open) ov_clear(&mState->vorbis);
+    mState->open = false;
+    mState->stream = OggMemoryStream{};
+}
+
+bool OggDecoder::IsOpen() const { return mState->open; }
+
+int OggDecoder::Channels() const
+{
+    const vorbis_info* info = mState->open ? ov_info(&mState->vorbis, -1) : nullptr;
+    return info ? info->channels : 0;
+}
+
+uint32_t OggDecoder::Rate() const
+{
+    const vorbis_info* info = mState->open ? ov_info(&mState->vorbis, -1) : nullptr;
+    return info && info->rate > 0 ? uint32_t(info->rate) : 0;
+}
+
+int64_t OggDecoder::PcmFrames() const { return mState->open ? int64_t(ov_pcm_total(&mState->vorbis, -1)) : -1; }
+
+long OggDecoder::Read(uint8_t* destination, uint32_t bytes)
+{
+    if (!mState->open) return OV_EINVAL;
+    const int ask = int(std::min<uint32_t>(bytes, uint32_t(INT32_MAX)));
+    return ov_read(&mState->vorbis, reinterpret_cast<char*>(destination), ask, 0, 2, 1, nullptr);
+}
+
+bool OggDecoder::Rewind()
+{
+    if (!mState->open) return false;
+    mState->stream.current = mState->stream.start;
+    return ov_raw_seek(&mState->vorbis, 0) == 0;
+}
+
+namespace oggmem {
 
 bool HasOggMagic(const uint8_t* data, size_t size)
 {

@@ -1,30 +1,50 @@
 #pragma once
-// Ogg Vorbis over a whole file held in memory, shared by the three players.
+// Ogg Vorbis over a whole file held in memory, shared by the three players and
+// the only way the engine reaches the Vorbis decoder.
 //
-// vorbisfile reads the bytes through our callbacks; the memory belongs to the
-// player, never to the decoder (the close callback frees nothing).
-#include <vorbis/vorbisfile.h>
-
+// The decoder reads the bytes through our own callbacks; the bytes belong to
+// the player, never to the decoder (closing frees nothing of them), and must
+// stay in place while it is open. One thread at a time: the players serialise
+// their feeder thread and the main thread with their decode lock.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 class CFileJoin;
 
-// The bytes a decoder reads: start, current and end (end = start + length).
-struct OggMemoryStream {
-    const uint8_t* start = nullptr;
-    const uint8_t* current = nullptr;
-    const uint8_t* end = nullptr;
+class OggDecoder {
+public:
+    OggDecoder();
+    ~OggDecoder();
+    OggDecoder(const OggDecoder&) = delete;
+    OggDecoder& operator=(const OggDecoder&) = delete;
+
+    // Opens the decoder over [data, data + size); an open one is closed first.
+    // False when the bytes are no Ogg Vorbis stream.
+    bool Open(const uint8_t* data, size_t size);
+    void Close();
+    bool IsOpen() const;
+
+    // The stream's channels and rate; 0 while closed.
+    int Channels() const;
+    uint32_t Rate() const;
+    // The length in sample frames; negative when unknown or closed.
+    int64_t PcmFrames() const;
+
+    // Decodes up to `bytes` of 16-bit signed little-endian interleaved samples
+    // into `destination`: the bytes written, 0 at the end of the data, negative
+    // after a decoding error or while closed.
+    long Read(uint8_t* destination, uint32_t bytes);
+    // Back to the start of the data; false when the decoder cannot seek there
+    // (or is closed).
+    bool Rewind();
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
 };
 
 namespace oggmem {
-
-// The four callbacks, all over an OggMemoryStream.
-size_t OggCallbackRead(void* destination, size_t size, size_t count, void* source);
-int OggCallbackSeek(void* source, ogg_int64_t offset, int whence);
-int OggCallbackClose(void* source);
-long OggCallbackFell(void* source);
-ov_callbacks Callbacks();
 
 // True when the block begins with "OggS".
 bool HasOggMagic(const uint8_t* data, size_t size);

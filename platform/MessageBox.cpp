@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Backends.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -145,7 +147,7 @@ MessageBoxBackend* Backend()
 
 }  // namespace
 
-void SetMessageBoxBackend(MessageBoxBackend* backend) { gBackend = backend; }
+void install::SetMessageBoxBackend(MessageBoxBackend* backend) { gBackend = backend; }
 
 void CancelMessageBoxes() { Backend()->Cancel(); }
 

@@ -37,9 +37,6 @@ public:
 // Shows a box and waits for the answer (main thread).
 int ShowMessageBox(const std::string& sjisText, const std::string& sjisCaption, BoxIcon icon, BoxButtons buttons);
 
-// Installs a back end (not owned); null returns to the real one.
-void SetMessageBoxBackend(MessageBoxBackend* backend);
-
 // Ends the box that is up, if any (any thread; close requests use it).
 void CancelMessageBoxes();
 

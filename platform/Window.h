@@ -68,6 +68,8 @@ public:
     // Creates a hidden window whose client area is width x height at (x, y).
     // Sends WM_NCCREATE and WM_CREATE (lParam = &CreateParams) through
     // `procedure`; a WM_CREATE answer of -1 destroys the window and fails.
+    // The window system owns the object (Destroy ends it, also from inside its
+    // own messages), so the answer is a handle, never an owner.
     static Window* Create(const std::string& titleUtf8, int32_t x, int32_t y, int32_t width, int32_t height,
                           uint32_t style, WindowProcedure procedure, void* createParam);
 

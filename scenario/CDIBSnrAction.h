@@ -131,11 +131,9 @@ public:
     virtual bool Setup(const SnrActionParam* param);
     virtual void Play();
     virtual void Stop();
-    // Nothing while not active; otherwise the kind's Move with the main
-    // window's frame time. No kind changes its pace for skip.
-    virtual void Move(bool skip);
-    // The same with the frame's milliseconds given (tests, tools).
-    void MoveBy(bool skip, int32_t ms);
+    // Nothing while not active; otherwise the kind's Move with the frame's
+    // milliseconds. No kind changes its pace for skip.
+    virtual void Move(bool skip, int32_t ms);
     // The kind's drawing; an object that is not set up draws nothing.
     virtual void Draw(const SnrDrawParam* param);
 
@@ -168,8 +166,6 @@ public:
 protected:
     // The flag step every kind but Raster begins its Move with.
     void BeginMove();
-    // The frame time the kinds add.
-    static int32_t FrameTime();
     static CSpriteCache* SpriteCache();
 
     // Helpers of the kinds (in the kinds' files).

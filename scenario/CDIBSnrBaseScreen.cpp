@@ -13,10 +13,10 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "framework/CInput.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -38,7 +38,7 @@ constexpr uint8_t kLatchKeys[kLatchCount] = {VK_LBUTTON, VK_RBUTTON, VK_RETURN, 
 const KEYTBL kSoundSkipTbl[] = {{VK_RETURN, 1}, {VK_LBUTTON, 1}, {0, 0}};
 const KEYTBL kPageSkipTbl[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 
-CInput* Input() { return gpMainWindow ? gpMainWindow->mpInput : nullptr; }
+CInput* Input() { return GetServices().GetInput(); }
 
 bool KeyIs(uint8_t key, int32_t mode)
 {
@@ -48,10 +48,7 @@ bool KeyIs(uint8_t key, int32_t mode)
     return input->CheckKey(&e);
 }
 
-void Quit()
-{
-    if (gpMainWindow) gpMainWindow->PostQuit();
-}
+void Quit() { GetServices().PostQuit(); }
 
 }  // namespace
 
@@ -69,7 +66,7 @@ CDIBSnrBaseScreen::~CDIBSnrBaseScreen()
 CSnrBuffer* CDIBSnrBaseScreen::MakeBoundReader()
 {
     TRACE("CDIBSnrBaseScreen::MakeBoundReader");
-    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    CSaveData* save = GetServices().GetSaveData();
     if (!save) return nullptr;
     CSnrBuffer* reader = new (std::nothrow) CSnrBuffer();
     if (!reader) return nullptr;
@@ -88,9 +85,9 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     Release();
     if (param) mParam = *param;
     else mParam = SnrScreenParam{};
-    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    CSaveData* save = GetServices().GetSaveData();
     if (!save) {
-        if (gpMainWindow) gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
         return false;
     }
     if (!mpParent)
@@ -98,12 +95,12 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     for (int i = 0; i < kSavePlayValues; ++i) debugcompanion::OnUpdateValue(i, save->mnValue[i]);
 
     if (!CreatePages()) {
-        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpVVram");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpVVram");
         return false;
     }
     mpBuffer = MakeBoundReader();
     if (!mpBuffer) {
-        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
         return false;
     }
     mbContinue = 0;
@@ -119,20 +116,19 @@ void CDIBSnrBaseScreen::Release()
     DeletePages();
     delete mpBuffer;
     mpBuffer = nullptr;
-    if (gpMainWindow && gpMainWindow->mpBGMBuffer) gpMainWindow->mpBGMBuffer->mbSmallVolume = 0;
+    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) bgm->mbSmallVolume = 0;
 }
 
-void CDIBSnrBaseScreen::Move()
+void CDIBSnrBaseScreen::Move(int32_t ms)
 {
     TRACE("CDIBSnrBaseScreen::Move");
     const uint32_t start = platform::NowMs();
     for (int i = 0; i < kLatchCount; ++i)
         if (KeyIs(kLatchKeys[i], 1)) mbKeyLatch[i] = 1;
-    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime) {
+    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime && ms > 0) {
         // Saturates: wrapping round would step past a target near the end of
         // the range (a damaged save) and wait for ever.
-        const int32_t frame = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
-        if (frame > 0) mnWaitCount = uint32_t(std::min<uint64_t>(uint64_t(mnWaitCount) + uint32_t(frame), UINT32_MAX));
+        mnWaitCount = uint32_t(std::min<uint64_t>(uint64_t(mnWaitCount) + uint32_t(ms), UINT32_MAX));
     }
     mbContinue = 0;
     if (!mbHalt) {
@@ -142,7 +138,7 @@ void CDIBSnrBaseScreen::Move()
             if (mpBuffer && mpBuffer->HasFile()) debugcompanion::OnSnrCmdChange(mpBuffer->GetPos());
         } while (!mbHalt && mbContinue && platform::NowMs() - start < kSnrFrameBudgetMs);
     }
-    MovePages();
+    MovePages(ms);
 }
 
 void CDIBSnrBaseScreen::Draw(CDIBImage* target)
@@ -244,7 +240,7 @@ void CDIBSnrBaseScreen::StepOver(bool next)
 void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
 {
     TRACE("CDIBSnrBaseScreen::ErrorMsg");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
+    GetServices().ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
     if (quit) {
         Halt();
         Quit();
@@ -254,7 +250,7 @@ void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
 void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
 {
     TRACE("CDIBSnrBaseScreen::ErrorNumParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
+    GetServices().ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
     Halt();
     Quit();
 }
@@ -262,7 +258,7 @@ void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
 void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
 {
     TRACE("CDIBSnrBaseScreen::ErrorTypeParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
+    GetServices().ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
     Halt();
     Quit();
 }
@@ -270,7 +266,7 @@ void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
 void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
 {
     TRACE("CDIBSnrBaseScreen::ErrorParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
+    GetServices().ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
     Halt();
     Quit();
 }
@@ -278,7 +274,7 @@ void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
 void CDIBSnrBaseScreen::ErrorRead(const char* name, const char* fileName, bool quit)
 {
     TRACE("CDIBSnrBaseScreen::ErrorRead");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
+    GetServices().ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
     if (quit) {
         Halt();
         Quit();
@@ -300,7 +296,7 @@ bool CDIBSnrBaseScreen::IsSoundSkip() const
     if (input && input->CheckKeyTbl(kSoundSkipTbl)) return true;
     if (mbSkip) return true;
     if (KeyIs(VK_MBUTTON, 2) || KeyIs(VK_CONTROL, 2)) return true;
-    return gpMainWindow && gpMainWindow->mbNoneEffect;
+    return GetServices().IsNoneEffect();
 }
 
 bool CDIBSnrBaseScreen::IsPageSkip() const
@@ -309,5 +305,5 @@ bool CDIBSnrBaseScreen::IsPageSkip() const
     CInput* input = Input();
     if (input && input->CheckKeyTbl(kPageSkipTbl)) return true;
     if (mbSkip) return true;
-    return gpMainWindow && gpMainWindow->mbNoneEffect;
+    return GetServices().IsNoneEffect();
 }

@@ -55,7 +55,7 @@ public:
     using CDIBBaseScreen::Initialize;
     virtual bool Initialize(const SnrScreenParam* param);
     void Release() override;
-    void Move() override;
+    void Move(int32_t ms) override;
     void Draw(CDIBImage* target) override;
     void CopyImage(CDIBImage* target) override;
     void Update() override;
@@ -122,7 +122,7 @@ protected:
     // The pages' part of the frame, drawing and record (CDIBSnrBaseScreenImage.cpp).
     bool CreatePages();
     void DeletePages();
-    void MovePages();
+    void MovePages(int32_t ms);
     void DrawPages(CDIBImage* target, bool whole);
     void SavePages(ByteWriter& out) const;
     bool LoadPages(ByteReader& in);

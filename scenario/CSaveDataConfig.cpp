@@ -7,7 +7,8 @@
 #include "platform/FileIo.h"
 #include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
-#include "shell/CMainWindow.h"
+#include "core/InstallPath.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -150,8 +151,8 @@ bool CSaveData::SaveConfig()
         ok = platform::WriteFileAtomic(path, bytes.data(), bytes.size());
     }
     // The old file is kept; the player must still learn that the settings were not saved.
-    if (!ok && gpMainWindow)
-        gpMainWindow->ErrorWrite("CSaveData", (GetInstallPath() + kSaveFolder + "\\" + kConfigFile).c_str());
+    if (!ok)
+        GetServices().ErrorWrite("CSaveData", (GetInstallPath() + kSaveFolder + "\\" + kConfigFile).c_str());
     return ok;
 }
 

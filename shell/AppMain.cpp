@@ -15,16 +15,14 @@
 #include "shell/CMainWindow.h"
 #include "shell/CRegCtrl.h"
 #include "core/GameConst.h"
+#include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
 
 namespace {
 
-void* gInstance = nullptr;
 int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
-std::string gInstallPath;
-std::string gIniPath = game::kSettingsFile;
 bool gInstallFromRegistry = false;
 
 // Signal handling lives as long as AppMain runs, whichever way it returns.
@@ -36,15 +34,6 @@ struct CloseSignals {
 }  // namespace
 
 bool InstallPathFromRegistry() { return gInstallFromRegistry; }
-
-const std::string& GetInstallPath() { return gInstallPath; }
-const std::string& GetIniPath() { return gIniPath; }
-
-void SetInstallPath(const std::string& path)
-{
-    gInstallPath = path;
-    gIniPath = path + game::kSettingsFile;
-}
 
 int GetOSVersionCode()
 {
@@ -76,8 +65,8 @@ void AddPathDelimiter(std::string& path)
 CDIBBaseScreen* GetStartGameScreen()
 {
     TRACE("GetStartGameScreen");
-    // The screens' static layouts are read and the title screen made here once
-    // the game screens exist.
+    // No game screen to begin with: the window closes through its normal
+    // shut-down.
     return nullptr;
 }
 
@@ -85,7 +74,7 @@ std::string FindInstallPath()
 {
     TRACE("FindInstallPath");
     std::string path;
-    CRegCtrl reg(CRegCtrl::kCurrentUser);
+    CRegCtrl reg(CRegCtrl::kCurrentUser, game::kRegistryFolder);
     gInstallFromRegistry = reg.GetString(game::kRegistryKey, game::kRegistryValue, path);
     if (!gInstallFromRegistry) path = platform::Utf8ToSjis(platform::CurrentDirectory());
     AddPathDelimiter(path);
@@ -98,17 +87,16 @@ unsigned StartupSeed()
     return keva::RandomSeedFromTime(t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
 }
 
-bool InitApplication(void* instance)
+bool InitApplication()
 {
     TRACE("InitApplication");
-    gInstance = instance;
     gOSVersionCode = GetOSVersionCode();
 
     SetInstallPath(FindInstallPath());
 
     keva::SeedRandom(StartupSeed());
 
-    gpMainWindow = new (std::nothrow) CMainWindow(instance);
+    gpMainWindow = new (std::nothrow) CMainWindow();
     if (!gpMainWindow) return false;
     return gpMainWindow->Create();
 }
@@ -137,7 +125,7 @@ int AppMain(const AppOptions& options)
         return -1;
     }
 
-    // 1-2. One instance: a second start raises the first one's window and ends.
+    // One instance: a second start raises the first one's window and ends.
     gMutex = new (std::nothrow) platform::SingleInstance(game::kMutexName, options.lockFolder);
     if (gMutex && !gMutex->Acquire()) {
         if (gMutex->OtherRunning()) {
@@ -149,13 +137,12 @@ int AppMain(const AppOptions& options)
         // The lock cannot be made at all: run without it.
     }
 
-    // 3.
-    if (!InitApplication(options.instance)) {
+    if (!InitApplication()) {
         ReleaseApplication();
         platform::Window::ShutdownVideo();
         return -1;
     }
-    // 4. Tracing starts only now.
+    // Tracing starts only now.
     TraceInit();
     if (options.installCrashHandler) {
         platform::InstallCrashHandler(platform::EnginePathToHost(GetInstallPath() + game::kCrashLogFile),
@@ -164,8 +151,8 @@ int AppMain(const AppOptions& options)
 
     if (options.startHook) options.startHook();
 
-    // 5. One message a pass, then a frame. Window handlers and the translation of
-    //    window-system events run inside the same catch-all as the frame.
+    // One message a pass, then a frame. Window handlers and the translation of
+    // window-system events run inside the same catch-all as the frame.
     auto& queue = platform::MessageQueue::Instance();
     int exitCode = 0;
     bool closeAsked = false;
@@ -193,7 +180,7 @@ int AppMain(const AppOptions& options)
             // next message instead of spinning.
             if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
         } catch (...) {
-            // 6. A failed frame: crash log, box, clean-up without the settings.
+            // A failed frame: crash log, box, clean-up without the settings.
             std::string folder = GetInstallPath();
             TraceDump(folder.c_str());
             if (options.installCrashHandler) platform::RemoveCrashHandler();
@@ -204,7 +191,6 @@ int AppMain(const AppOptions& options)
         }
     }
 
-    // 7.
     TraceDump(nullptr);
     if (options.installCrashHandler) platform::RemoveCrashHandler();
     ReleaseApplication();

@@ -7,7 +7,6 @@
 class CDIBBaseScreen;
 
 struct AppOptions {
-    void* instance = nullptr;
     // Runtime folder of the single-instance lock; empty for the default.
     std::string lockFolder;
     // Run inside the frame's catch-all before each frame (tests make frames fail).
@@ -23,7 +22,7 @@ struct AppOptions {
 // SIGTERM or SIGINT, which close the game through the normal shut-down).
 int AppMain(const AppOptions& options);
 
-bool InitApplication(void* instance);
+bool InitApplication();
 // Deletes the main window object and gives up the single-instance lock; a second
 // call does nothing.
 void ReleaseApplication();

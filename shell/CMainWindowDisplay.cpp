@@ -12,7 +12,7 @@
 #include "platform/ByteStream.h"
 #include "platform/Sjis.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "core/Trace.h"
 

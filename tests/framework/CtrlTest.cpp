@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Backends.h"
 #include "platform/Font.h"
 #include "platform/ByteStream.h"
 #include "tests/support/ImageDiff.h"
@@ -413,12 +414,13 @@ TEST_F(CtrlTest, CaptionSpriteStacksTheFiveCellsAndCanBeReset)
     EXPECT_EQ(screen->mpDrawImage->GetRow(100)[100], CellColor(0));
 
     // Text lands in the cell of the given state, placed from the cell's corner.
-    platform::SetGlyphSource(platform::GlyphSource::Fake);
+    platform::FakeScope fakes;
+    fakes.UseFakeGlyphs();
     std::strcpy(font.szFace, "fake");
     font.nHeight = 16;
     font.nWeight = 400;
     b->SetCaption(&font, 1, 2, 2, 0xFF0000C8, "A", false);
-    platform::SetGlyphSource(platform::GlyphSource::System);
+    fakes.Restore();
     EXPECT_TRUE(b->IsUpdate());
     EXPECT_TRUE(keva_test::RectIs(*cap, 3, 20 + 2, 6, 12, 0xFF0000C7));  // the fake glyph's box
     EXPECT_EQ(cap->GetRow(22)[2], CellColor(1));

@@ -13,9 +13,9 @@
 #include "graphics/CDIBOverlapRoom.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "shell/CMainWindow.h"
 #include "graphics/OVPARAM.h"
 #include "tests/support/ImageDiff.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -499,13 +499,11 @@ protected:
     {
         OverlapTest::SetUp();
         ASSERT_TRUE(cache.Initialize(nullptr));
-        window.mpSpriteCache = &cache;
-        gpMainWindow = &window;
+        services.mpSpriteCache = &cache;
     }
     void TearDown() override
     {
-        window.mpSpriteCache = nullptr;  // the window would delete what it holds
-        gpMainWindow = nullptr;
+        services.mpSpriteCache = nullptr;
         OverlapTest::TearDown();
     }
     // A run-time sprite registered under its own key; the cache owns it.
@@ -519,7 +517,7 @@ protected:
         cache.Free(s);  // the test keeps no reference of its own
         return s;
     }
-    CMainWindow window;
+    keva_test::TestServices services;
     CSpriteCache cache;
 };
 

@@ -74,9 +74,9 @@ TEST(CBGMBuffer, NonLoopingTrackStopsAtTheEndOfQuarter3AfterTheEnd)
         EXPECT_EQ(rig.bgm.mpBuffer->GetFramesPlayed(), c.stopAt) << c.length;
         // Move sees the stop in the frame in which it happened.
         EXPECT_EQ(uint32_t(frames), (c.stopAt * 4 + kFrame - 1) / kFrame) << c.length;
-        EXPECT_TRUE(rig.bgm.mSource.mbOpen);  // the decoder stays open until the next Read
+        EXPECT_TRUE(rig.bgm.mSource.IsOpen());  // the decoder stays open until the next Read
         rig.bgm.StreamClose();
-        EXPECT_FALSE(rig.bgm.mSource.mbOpen);
+        EXPECT_FALSE(rig.bgm.mSource.IsOpen());
     }
 }
 
@@ -144,7 +144,7 @@ TEST(CBGMBuffer, FadeInAndOutAsFrameToAttenuation)
     }
     EXPECT_FALSE(rig.bgm.mbPlay);  // stopped on the frame that reached silence
     EXPECT_EQ(rig.bgm.mpBuffer->GetStatus(), 0u);
-    EXPECT_FALSE(rig.bgm.mSource.mbOpen);
+    EXPECT_FALSE(rig.bgm.mSource.IsOpen());
 }
 
 TEST(CBGMBuffer, FinishFadeRequestMadeWhileSilentCompletesTheNextFadeIn)

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/Backends.h"
 #include "platform/CloseSignal.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -33,13 +34,14 @@ TEST(CloseSignal, ASignalEndsTheBoxThatIsUpAndLaterBoxesAnswerAtOnce)
             box.answers = {kBoxYes, kBoxYes};
             // The signal comes while the box waits for a click.
             box.onShow = [signal] { ::kill(::getpid(), signal); };
-            SetMessageBoxBackend(&box);
+            FakeScope fakes;
+            fakes.Use(box);
             if (ShowMessageBox("q", "c", BoxIcon::kQuestion, BoxButtons::kYesNo) != kBoxNo) return 11;
             if (!CloseRequested() || !box.cancelled) return 12;
             // Nobody is left to answer: the next box is not shown.
             if (ShowMessageBox("later", "c", BoxIcon::kQuestion, BoxButtons::kYesNo) != kBoxNo) return 13;
             if (box.shown.size() != 1) return 14;
-            SetMessageBoxBackend(nullptr);
+            fakes.Restore();
             RemoveCloseSignals();
             return CloseRequested() ? 15 : 0;
         });

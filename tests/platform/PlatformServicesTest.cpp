@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/Backends.h"
 #include "platform/CrashHandler.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
@@ -180,12 +181,13 @@ TEST(MessageBox, FakeRecordsUtf8AndAnswersFromTheScript)
 {
     FakeMessageBox fake;
     fake.answers = {kBoxYes};
-    SetMessageBoxBackend(&fake);
+    FakeScope fakes;
+    fakes.Use(fake);
     // "終了しますか？" in Shift-JIS.
     int a = ShowMessageBox("\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48", "\x83\x5C",
                            BoxIcon::kQuestion, BoxButtons::kYesNo);
     int b = ShowMessageBox("x", "y", BoxIcon::kError, BoxButtons::kYesNo);
-    SetMessageBoxBackend(nullptr);
+    fakes.Restore();
     EXPECT_EQ(a, kBoxYes);
     EXPECT_EQ(b, kBoxNo);  // script used up: the safe answer
     ASSERT_EQ(fake.shown.size(), 2u);
@@ -208,11 +210,10 @@ TEST(Library, MissingLibraryAndSymbolGiveNull)
     EXPECT_EQ(Library::Load("libkeva-no-such-library.so"), nullptr);
     EXPECT_EQ(Library::Load(""), nullptr);
 #ifdef KEVA_COMPANION_DIR
-    Library* lib = Library::Load(KEVA_COMPANION_DIR "/libZRDebug.so");
+    std::unique_ptr<Library> lib = Library::Load(KEVA_COMPANION_DIR "/libZRDebug.so");
     ASSERT_NE(lib, nullptr);
     EXPECT_NE(lib->Find("ZRDInitialize"), nullptr);
     EXPECT_EQ(lib->Find("ZRDOnLayOverlap"), nullptr);
-    delete lib;
 #endif
 }
 

@@ -1,5 +1,5 @@
 // The presenters against a real X display, run by scripts/xvfb-check under
-// Xvfb (disabled in the headless suite). A display without a GPU is where the
+// Xvfb (skipped in the headless suite). A display without a GPU is where the
 // rectangle path's choice of surface shows: a GL texture behind the window
 // surface means software GL, with its worker threads, on every present.
 //
@@ -26,10 +26,12 @@
 
 namespace {
 
+// The script asks for the X11 video driver on its Xvfb display; every other
+// run (the headless suite, a plain run on a desktop) skips these checks.
 bool OnDisplay()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy");
+    return std::getenv("DISPLAY") && driver && std::string(driver) == "x11";
 }
 
 // A field of /proc/self/status ("Threads", "VmRSS"), 0 when it is not there.
@@ -114,18 +116,18 @@ Cost MeasureInAWindow(bool renderer)
 
 // The rectangle path writes into the window's plain surface: no GL behind it,
 // so presenting starts no threads.
-TEST(DISABLED_PresenterXvfb, RectanglePathUsesThePlainWindowSurface)
+TEST(PresenterXvfb, RectanglePathUsesThePlainWindowSurface)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     const Cost c = MeasureInAWindow(false);
     EXPECT_GT(c.startMs, 0.0);
     EXPECT_EQ(c.threads, 0);
 }
 
 // The renderer path keeps its renderer (GL where there is one): recorded only.
-TEST(DISABLED_PresenterXvfb, RendererPathKeepsItsRenderer)
+TEST(PresenterXvfb, RendererPathKeepsItsRenderer)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     EXPECT_GT(MeasureInAWindow(true).startMs, 0.0);
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -214,12 +215,13 @@ TEST_F(WindowMessages, FindsWindowsByTitle)
 TEST(Clock, FakeClockIsUsedAndWraps)
 {
     FakeClock fake(0xFFFFFFF0u);
-    SetClockSource(&fake);
+    FakeScope fakes;
+    fakes.Use(fake);
     uint32_t start = NowMs();
     SleepMs(0x20);
     EXPECT_EQ(NowMs(), 0x10u);
     EXPECT_EQ(static_cast<int32_t>(NowMs() - start), 0x20);
-    SetClockSource(nullptr);
+    fakes.Restore();
 }
 
 TEST(WindowPlacement, TheTitleBarStaysReachableOnTheDesktop)

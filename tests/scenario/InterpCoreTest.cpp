@@ -7,7 +7,7 @@
 #include "platform/Library.h"
 #include "platform/ByteStream.h"
 #include "scenario/SnrCommands.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "tests/support/InterpRig.h"
 
 using keva_test::InterpRig;
@@ -160,7 +160,7 @@ TEST(InterpCoreTest, UnknownCommandShowsSeekErrorClosesAndHalts)
     rig.Frame();
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0], "【未知のコマンド】コマンドシークエラー");
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     EXPECT_EQ(rig.Cmd(), 1234);
     EXPECT_TRUE(rig.mScreen->IsHalted());
     const uint64_t ran = rig.mScreen->GetCommandCount();
@@ -204,7 +204,7 @@ TEST(InterpCoreTest, ParameterErrorsShowExactTextsAndStayOnTheCommand)
         ASSERT_EQ(rig.Boxes().size(), 1u);
         EXPECT_EQ(rig.Boxes()[0], r.text);
         EXPECT_EQ(rig.Pos(), 0);
-        EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+        EXPECT_EQ(rig.mServices.mbForceClose, 1);
         rig.Frame();
         EXPECT_EQ(rig.Boxes().size(), 1u);
         EXPECT_EQ(rig.Var(5), 0);
@@ -221,7 +221,7 @@ TEST(InterpCoreTest, EndOfStreamWithoutEndStopsWithError)
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0], "【スクリプト終端】ENDのないままスクリプトが終わりました");
     EXPECT_TRUE(rig.mScreen->IsHalted());
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     rig.Frame();
     EXPECT_EQ(rig.Boxes().size(), 1u);
 }
@@ -233,7 +233,7 @@ TEST(InterpCoreTest, EndClosesTheProgramAndStays)
     ASSERT_TRUE(s);
     s->mbRun = 1;
     rig.Frame();
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     EXPECT_EQ(s->mbRun, 0);
     EXPECT_EQ(rig.Cmd(), snr::kCmdEND);
     EXPECT_TRUE(rig.Boxes().empty());
@@ -313,7 +313,7 @@ TEST(InterpCoreTest, SkipTestsFollowKeysFlagAndSetting)
     EXPECT_TRUE(s->IsSoundSkip());
     EXPECT_TRUE(s->IsPageSkip());
     s->mbSkip = 0;
-    rig.mWindow->mbNoneEffect = 1;
+    rig.mServices.mbNoneEffect = 1;
     EXPECT_TRUE(s->IsSoundSkip());
     EXPECT_TRUE(s->IsPageSkip());
 }
@@ -407,10 +407,10 @@ TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
     InterpRig rig("interp_companion");
     ASSERT_TRUE(rig.WriteScript("NEXT.MSD", "MOV 3, 30\nLYCAMSTATE 2, 1, 0, 50, 100\nEND\n"));
     debugcompanion::SetLibraryName(std::string(KEVA_COMPANION_DIR) + "/libZRDebug.so");
-    debugcompanion::Load(rig.mWindow.get());
-    ASSERT_NE(rig.mWindow->mpDebugLib, nullptr);
-    auto calls = reinterpret_cast<const char* (*)()>(rig.mWindow->mpDebugLib->Find("ZRDFakeCalls"));
-    auto reset = reinterpret_cast<void (*)()>(rig.mWindow->mpDebugLib->Find("ZRDFakeReset"));
+    rig.mServices.mpDebugLib = debugcompanion::Load(0);
+    ASSERT_NE(rig.mServices.mpDebugLib, nullptr);
+    auto calls = reinterpret_cast<const char* (*)()>(rig.mServices.mpDebugLib->Find("ZRDFakeCalls"));
+    auto reset = reinterpret_cast<void (*)()>(rig.mServices.mpDebugLib->Find("ZRDFakeReset"));
     ASSERT_TRUE(calls && reset);
     reset();
     // MOV is 14 bytes, ATIMES 9, AWAIT 34.
@@ -441,7 +441,7 @@ TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
     rig.Frame();  // halted by END
     EXPECT_EQ(std::string(calls()), "");
     rig.mScreen.reset();
-    debugcompanion::Release(rig.mWindow.get());
+    debugcompanion::Release(rig.mServices.mpDebugLib);
 #else
     GTEST_SKIP() << "no stand-in companion in this build";
 #endif

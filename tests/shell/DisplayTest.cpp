@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/CDIBDirtyRgn.h"
+#include "platform/Backends.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/FileIo.h"
@@ -14,7 +15,7 @@
 #include "platform/Presenter.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "tests/support/TestEnv.h"
 
@@ -69,7 +70,7 @@ class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetDisplay(&mDisplay);
+        mFakes.Use(mDisplay);
         ASSERT_TRUE(w.CreateWnd("display test", "GAMECLASS", platform::WS_POPUP | platform::WS_CAPTION, 100, 50, 800,
                                 600, nullptr, nullptr, 107, 107));
         w.mWindowRect[0] = 100;
@@ -82,9 +83,10 @@ protected:
         w.mpInput = nullptr;
         w.mpDirtyRgn = nullptr;
         w.ReleaseFrame();
-        platform::SetDisplay(nullptr);
+        mFakes.Restore();
     }
     platform::FakeDisplay mDisplay;
+    platform::FakeScope mFakes;
     DisplayWindow w;
 };
 

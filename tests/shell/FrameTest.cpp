@@ -7,13 +7,14 @@
 
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/InputState.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
 #include "scenario/CSaveData.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 
@@ -60,9 +61,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetClockSource(&mClock);
-        platform::SetInputState(&mKeys);
-        platform::SetDisplay(&mDisplay);
+        mFakes.Use(mClock).Use(mKeys).Use(mDisplay);
         mKeys.MoveTo(400, 300);
         mRgn = std::make_unique<CDIBDirtyRgn>();
         ASSERT_TRUE(mRgn->Initialize());
@@ -85,9 +84,7 @@ protected:
         w.mpDirtyRgn = nullptr;
         w.mpInput = nullptr;
         w.mpRootFlow = nullptr;
-        platform::SetDisplay(nullptr);
-        platform::SetInputState(nullptr);
-        platform::SetClockSource(nullptr);
+        mFakes.Restore();
     }
     // Runs OnIdle `elapsed` ms after the last frame start.
     void IdleAfter(uint32_t elapsed)
@@ -103,6 +100,7 @@ protected:
     platform::FakeClock mClock{kStart};
     platform::FakeInputState mKeys;
     platform::FakeDisplay mDisplay;
+    platform::FakeScope mFakes;
     std::unique_ptr<CDIBDirtyRgn> mRgn;
     std::unique_ptr<CInput> mInput;
     std::unique_ptr<CRootFlow> mFlow;

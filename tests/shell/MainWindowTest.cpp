@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "core/InstallPath.h"
+#include "framework/CDIBBaseScreen.h"
+#include "graphics/CDIBDirtyRgn.h"
+#include "media/CBGMBuffer.h"
+#include "platform/Backends.h"
 #include "platform/Display.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -34,13 +39,13 @@ protected:
             std::filesystem::create_directories(dir + "/" + source);
         SetInstallPath(dir + "/");
         ini = dir + "/Novel.ini";
-        SetMessageBoxBackend(&box);
+        mFakes.Use(box);
         MessageQueue::Instance().Clear();
         CAppBaseWindow::ResetClassRegistration();
     }
     void TearDown() override
     {
-        SetMessageBoxBackend(nullptr);
+        mFakes.Restore();
         for (Window* w : Window::All()) Window::Destroy(w);
         MessageQueue::Instance().Clear();
         gpMainWindow = nullptr;
@@ -72,6 +77,7 @@ protected:
 
     std::string dir, ini;
     FakeMessageBox box;
+    FakeScope mFakes;
 };
 
 }  // namespace
@@ -179,6 +185,30 @@ TEST_F(MainWindow, CreateOpensTheTitledWindowAndEndsWithoutAFirstScreen)
     EXPECT_EQ(Value("MainWindow", "Pos"),
               std::to_string(w.mWindowRect[0]) + "," + std::to_string(w.mWindowRect[1]));
     EXPECT_EQ(Value("MainWindow", "d3d"), "<none>");  // read only
+}
+
+// This platform counts as the newest system family, whose default is the
+// renderer presentation.
+TEST_F(MainWindow, RendererPresentationIsTheDefaultWithoutAD3dKey)
+{
+    struct Case {
+        const char* ini;  // null: no settings file
+        uint8_t d3d;
+    } cases[] = {
+        {nullptr, 1}, {"[MainWindow]\nPos=10,20\n", 1}, {"[System]\nd3d=0\n", 1},
+        {"[MainWindow]\nd3d=0\n", 0}, {"[MainWindow]\nd3d=7\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini);
+        if (c.ini) keva_test::WriteFileBytes(ini, c.ini);
+        CMainWindow w;
+        gpMainWindow = &w;
+        ASSERT_TRUE(w.Create());
+        EXPECT_EQ(w.mbD3D, c.d3d) << (c.ini ? c.ini : "(no file)");
+        RunQueue();
+        gpMainWindow = nullptr;
+        CAppBaseWindow::ResetClassRegistration();
+    }
 }
 
 TEST_F(MainWindow, CreateReadsD3dAndPos)
@@ -381,6 +411,29 @@ TEST_F(MainWindow, ErrorBoxesShowTheirTextsUnderTheGameTitle)
     }
 }
 
+TEST_F(MainWindow, IsTheServicesWhileItLivesAndOwnsAScreenHandedOverWithoutAFlow)
+{
+    struct Screen : CDIBBaseScreen {
+        explicit Screen(bool* gone) : CDIBBaseScreen(nullptr), mGone(gone) {}
+        ~Screen() override { *mGone = true; }
+        bool* mGone;
+    };
+    {
+        CMainWindow w;
+        EXPECT_TRUE(IsServicesInstalled(&w));
+        EXPECT_EQ(&GetServices(), static_cast<Services*>(&w));
+        bool gone = false;
+        GetServices().ChangeScreen(nullptr, nullptr, nullptr, new Screen(&gone), false);
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(GetServices().IsScreenChanging());
+        GetServices().SendScreenMode(1);  // the 0x600 handling, here without a window
+        EXPECT_TRUE(GetServices().IsFullScreen());
+        GetServices().SendScreenMode(0);
+        EXPECT_FALSE(GetServices().IsFullScreen());
+    }
+    EXPECT_EQ(GetServices().GetSaveData(), nullptr);  // withdrawn with the window
+}
+
 TEST_F(MainWindow, SystemCharactersAndCommands)
 {
     CMainWindow w;
@@ -465,7 +518,8 @@ TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
     FakeDisplay display;
     display.current = DisplayMode{800, 600, 32, 60};
     display.modes = {DisplayMode{800, 600, 32, 60}};
-    SetDisplay(&display);
+    FakeScope fakes;
+    fakes.Use(display);
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
@@ -476,7 +530,7 @@ TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
     EXPECT_EQ(w.mbFullScreen, 0);
     EXPECT_EQ(w.mbMinimizedByDeactivate, 1);
     EXPECT_TRUE(RunQueue());
-    SetDisplay(nullptr);
+    fakes.Restore();
 }
 
 TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
@@ -484,10 +538,11 @@ TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
     keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\n");
     FakeDisplay display;
     display.currentReadable = false;
-    SetDisplay(&display);
+    FakeScope fakes;
+    fakes.Use(display);
     CMainWindow w;
     gpMainWindow = &w;
     EXPECT_FALSE(w.Create());
     EXPECT_TRUE(box.shown.empty());  // without a message
-    SetDisplay(nullptr);
+    fakes.Restore();
 }

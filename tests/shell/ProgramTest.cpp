@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Backends.h"
 #include "platform/Library.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -27,7 +28,8 @@
 #include "platform/Window.h"
 #include "shell/AppMain.h"
 #include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
+#include "core/InstallPath.h"
 #include "core/Trace.h"
 #include "tests/support/ShellProcess.h"
 #include "tests/support/TestEnv.h"
@@ -300,7 +302,8 @@ TEST(Program, AFrameThatThrowsWritesTheCrashLogAndExits255)
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeMessageBox box;
-            platform::SetMessageBoxBackend(&box);
+            platform::FakeScope fakes;
+            fakes.Use(box);
             AppOptions o;
             o.lockFolder = f.runtime;
             o.installCrashHandler = false;
@@ -380,7 +383,8 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     keva_test::WriteFileBytes(dir + "/Novel.ini", "[MainWindow]\nDebugWndAttach=1\n");
     debugcompanion::SetLibraryName(KEVA_COMPANION_DIR "/libZRDebug.so");
     platform::FakeMessageBox box;
-    platform::SetMessageBoxBackend(&box);
+    platform::FakeScope fakes;
+    fakes.Use(box);
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
@@ -406,7 +410,7 @@ TEST(DebugCompanion, ExportsAreLookedUpAtEachCallAndMissingOnesSkipped)
     gpMainWindow = nullptr;
     platform::MessageQueue::Instance().Clear();
     debugcompanion::SetLibraryName("libZRDebug.so");
-    platform::SetMessageBoxBackend(nullptr);
+    fakes.Restore();
 }
 #endif
 
@@ -417,7 +421,8 @@ TEST(Program, TheLoopTakesOneMessageAPassAndDropsThreadMessages)
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeMessageBox box;
-            platform::SetMessageBoxBackend(&box);
+            platform::FakeScope fakes;
+            fakes.Use(box);
             std::string passes;
             AppOptions o;
             o.lockFolder = f.runtime;
@@ -482,7 +487,8 @@ TEST(Program, ASignalEndsAnUnansweredBoxAndTheGameClosesNormally)
         auto r = keva_test::RunInChild(
             [&] {
                 platform::FakeMessageBox box;
-                platform::SetMessageBoxBackend(&box);
+                platform::FakeScope fakes;
+                fakes.Use(box);
                 bool reported = false;
                 int rc = AppMain(RunningGame(
                     f, [&box] { box.shown.clear(); },  // start-up's own boxes
@@ -512,7 +518,8 @@ TEST(Program, ASignalEndsTheCrashBox)
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeMessageBox box;
-            platform::SetMessageBoxBackend(&box);
+            platform::FakeScope fakes;
+            fakes.Use(box);
             return AppMain(RunningGame(f, {}, [&box] {
                 box.waitForCancel = true;
                 box.onShow = [] { ::kill(::getpid(), SIGTERM); };
@@ -566,7 +573,8 @@ TEST(Program, AnErrorInAWindowHandlerOrEventTranslationTakesTheCrashPath)
         auto r = keva_test::RunInChild(
             [&] {
                 platform::FakeMessageBox box;
-                platform::SetMessageBoxBackend(&box);
+                platform::FakeScope fakes;
+                fakes.Use(box);
                 int rc = AppMain(RunningGame(f, c.arm));
                 WriteBoxes(box, boxFile);
                 return rc;
@@ -586,17 +594,19 @@ TEST(Program, AnErrorInAWindowHandlerOrEventTranslationTakesTheCrashPath)
 
 namespace {
 
+// The script asks for the X11 video driver on its Xvfb display; every other
+// run (the headless suite, a plain run on a desktop) skips this check.
 bool OnDisplay()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy");
+    return std::getenv("DISPLAY") && driver && std::string(driver) == "x11";
 }
 
 }  // namespace
 
-TEST(DISABLED_CloseXvfb, ASignalEndsTheRealBoxOfAFailedStartUp)
+TEST(CloseXvfb, ASignalEndsTheRealBoxOfAFailedStartUp)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     Folders f = MakeFolders("prog-xvfb-box");
     std::filesystem::remove_all(f.game);
     std::filesystem::create_directories(f.game);  // no game data: a box waits for a click

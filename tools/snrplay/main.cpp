@@ -36,10 +36,11 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
+#include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
 #include "tools/lib/OggMake.h"
@@ -139,7 +140,7 @@ public:
 
 // The services the interpreter reaches through the main window, made as the
 // main window makes them.
-class Services {
+class PlayServices {
 public:
     bool Open(const std::string& gameDir, bool headless)
     {
@@ -160,7 +161,7 @@ public:
         mWindow.mpSaveData = new CSaveData();
         mWindow.mpSaveData->Initialize();
         mWindow.mpSpriteCache = new CSpriteCache();
-        mWindow.mpSpriteCache->Initialize(mWindow.mpFileJoin[game::MGD]);
+        mWindow.mpSpriteCache->Initialize(mWindow.mpFileJoin[game::MGD], mWindow.mpMovieMaker.get());
         mWindow.mpDirtyRgn = new CDIBDirtyRgn();
         if (!mWindow.mpDirtyRgn->Initialize()) return false;
         mWindow.mpInput = &mInput;
@@ -189,7 +190,7 @@ public:
         const std::vector<uint8_t> bytes = oggmake::WavBytes(mPcm);
         return platform::WriteFileAtomic(path, bytes.data(), bytes.size());
     }
-    ~Services()
+    ~PlayServices()
     {
         delete mWindow.mpDirtyRgn;
         mWindow.mpDirtyRgn = nullptr;
@@ -231,11 +232,10 @@ int main(int argc, char** argv)
     TraceInit();
     keva::SeedRandom(1);
 
-    auto services = std::make_unique<Services>();
+    auto services = std::make_unique<PlayServices>();
     if (!services->Open(o.game, headless)) return 1;
     CMainWindow& w = services->mWindow;
     if (o.noneEffect) w.mbNoneEffect = 1;
-    w.mnFrameTime = o.frameMs;
 
     platform::Window* window = nullptr;
     std::unique_ptr<platform::Presenter> presenter;
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
         }
         services->mInput.Initialize(window, w.mpFileJoin[game::DATA]);
     }
-    debugcompanion::Load(&w);
+    w.LoadDebugLib();
 
     auto screen = std::make_unique<CDIBSnrBaseScreen>(nullptr);
     SnrScreenParam param{};
@@ -291,7 +291,7 @@ int main(int argc, char** argv)
         }
         w.mpDirtyRgn->Flip();
         services->mWindow.MovePlayers(o.frameMs);
-        screen->Move();
+        screen->Move(o.frameMs);
         w.mpDirtyRgn->MakeRgnData();
         if (window) {
             screen->Draw(w.mpDirtyRgn->mpImage);
@@ -338,7 +338,7 @@ int main(int argc, char** argv)
         if (status == 0) status = 1;
     }
     screen.reset();
-    debugcompanion::Release(&w);
+    w.ReleaseDebugLib();
     presenter.reset();
     if (window) platform::Window::Destroy(window);
     services.reset();
