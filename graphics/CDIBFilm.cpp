@@ -121,11 +121,7 @@ void CDIBFilm::SetMove(bool moving)
 void CDIBFilm::SetDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour)
 {
     TRACE("CDIBFilm::SetDrawParam");
-    mnDrawX = x;
-    mnDrawY = y;
-    mnDrawW = width;
-    mnDrawH = height;
-    mDrawColor = colour;
+    mDraw = {x, y, width, height, colour};
 }
 
 void CDIBFilm::Move(int32_t ms)
@@ -135,17 +131,17 @@ void CDIBFilm::Move(int32_t ms)
     if (!mbMove || IsEmpty() || mnCells <= 0) return;
     const int32_t ch = mHeight / mnCells;
     const int32_t k = keva::Random() % mnCells;
-    const int64_t r = int64_t(mnDrawX) + mnDrawW - 1, b = int64_t(mnDrawY) + mnDrawH - 1;
+    const int64_t r = int64_t(mDraw.x) + mDraw.width - 1, b = int64_t(mDraw.y) + mDraw.height - 1;
     const int64_t top = int64_t(k) * ch, bottom = top + ch - 1, right = int64_t(mWidth) - 1;
-    mQuad.pos[DIBVERTEX::TL] = {DibCoord(mnDrawX), DibCoord(mnDrawY), 0};
-    mQuad.pos[DIBVERTEX::TR] = {DibCoord(r), DibCoord(mnDrawY), 0};
+    mQuad.pos[DIBVERTEX::TL] = {DibCoord(mDraw.x), DibCoord(mDraw.y), 0};
+    mQuad.pos[DIBVERTEX::TR] = {DibCoord(r), DibCoord(mDraw.y), 0};
     mQuad.pos[DIBVERTEX::BR] = {DibCoord(r), DibCoord(b), 0};
-    mQuad.pos[DIBVERTEX::BL] = {DibCoord(mnDrawX), DibCoord(b), 0};
+    mQuad.pos[DIBVERTEX::BL] = {DibCoord(mDraw.x), DibCoord(b), 0};
     mQuad.src[DIBVERTEX::TL] = {0, DibCoord(top)};
     mQuad.src[DIBVERTEX::TR] = {DibCoord(right), DibCoord(top)};
     mQuad.src[DIBVERTEX::BR] = {DibCoord(right), DibCoord(bottom)};
     mQuad.src[DIBVERTEX::BL] = {0, DibCoord(bottom)};
-    mQuad.color = mDrawColor;
+    mQuad.color = mDraw.colour;
 }
 
 void CDIBFilm::Draw(CDIBImage* target)

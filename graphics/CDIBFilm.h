@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"
+#include "graphics/EffectRect.h"
 
 class CDIBSprite;
 
@@ -62,6 +63,7 @@ public:
 
     // ---- state, for the transition and tests ----
     bool IsMoving() const { return mbMove != 0; }
+    const EffectRect& GetDrawParam() const { return mDraw; }
     int32_t GetCellCount() const { return mnCells; }
     int32_t GetCellHeight() const { return mnCells > 0 && !IsEmpty() ? mHeight / mnCells : 0; }
     const DIBVERTEX& GetQuad() const { return mQuad; }
@@ -73,7 +75,6 @@ private:
     CDIBSprite* mpScratch = nullptr;  // not owned
     CDIBSprite* mpOverlay = nullptr;  // not owned
     int32_t mnCells = 0;
-    int32_t mnDrawX = 0, mnDrawY = 0, mnDrawW = 0, mnDrawH = 0;
-    uint32_t mDrawColor = 0;
+    EffectRect mDraw;  // rectangle and colour
     DIBVERTEX mQuad = {};
 };

@@ -158,11 +158,7 @@ void CDIBWater::SetMove(bool moving, bool clear)
 void CDIBWater::SetDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour)
 {
     TRACE("CDIBWater::SetDrawParam");
-    mnDrawX = x;
-    mnDrawY = y;
-    mnDrawW = width;
-    mnDrawH = height;
-    mDrawColor = colour;
+    mDraw = {x, y, width, height, colour};
 }
 
 int32_t CDIBWater::StoredIndex(int32_t row, int32_t column) const
@@ -236,9 +232,9 @@ void CDIBWater::BuildMesh()
 {
     const int32_t* h = mpField[mnCurrent];
     const int32_t pitch = 2 * mnColumns;
-    const int64_t limit = mWidth > mHeight ? mnDrawH / mnRows : mnDrawW / mnColumns;
-    const float cw = float(mnDrawW) / float(mnColumns - 1);
-    const float ch = float(mnDrawH) / float(mnRows - 1);
+    const int64_t limit = mWidth > mHeight ? mDraw.height / mnRows : mDraw.width / mnColumns;
+    const float cw = float(mDraw.width) / float(mnColumns - 1);
+    const float ch = float(mDraw.height) / float(mnRows - 1);
     for (int32_t i = 0; i < mnRows; ++i) {
         for (int32_t j = 0; j < mnColumns; ++j) {
             const int32_t k = StoredIndex(i, j);
@@ -247,8 +243,8 @@ void CDIBWater::BuildMesh()
             const int64_t r = std::min<int64_t>(h[k + 1], limit);
             const int64_t b = std::min<int64_t>(h[k + pitch], limit);
             WATERPOINT& p = mpPoint[i * mnColumns + j];
-            p.x = j == 0 ? mnDrawX : Sat32(Trunc(float(j) * cw) - s + r + mnDrawX);
-            p.y = i == 0 ? mnDrawY : Sat32(Trunc(float(i) * ch) - s + b + mnDrawY);
+            p.x = j == 0 ? mDraw.x : Sat32(Trunc(float(j) * cw) - s + r + mDraw.x);
+            p.y = i == 0 ? mDraw.y : Sat32(Trunc(float(i) * ch) - s + b + mDraw.y);
         }
     }
     for (int32_t i = 0; i + 1 < mnRows; ++i) {
@@ -257,7 +253,7 @@ void CDIBWater::BuildMesh()
             const WATERPOINT* corner[4] = {GetPoint(i, j), GetPoint(i, j + 1), GetPoint(i + 1, j + 1),
                                            GetPoint(i + 1, j)};
             for (int c = 0; c < 4; ++c) q.pos[c] = {DibCoord(corner[c]->x), DibCoord(corner[c]->y), 0};
-            q.color = mDrawColor;
+            q.color = mDraw.colour;
         }
     }
 }

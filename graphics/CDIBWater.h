@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"
+#include "graphics/EffectRect.h"
 
 namespace water {
 
@@ -73,11 +74,12 @@ public:
     // sample is not transparent and its mask byte is clear (then set), and the
     // fill ends before a row whose next row is empty (a row past the target's
     // last counts as empty), so a quad's bottom row is left to the quad below.
-    // The target must be at most 4096 rows high (rows below are not drawn).
+    // Rasterised quads draw no row below the edge table's 4096.
     void BltWater(CDIBImage* target, const DIBVERTEX* quad);
 
     // ---- state, for the transition and tests ----
     bool IsMoving() const { return mbMove != 0; }
+    const EffectRect& GetDrawParam() const { return mDraw; }
     int32_t GetColumns() const { return mnColumns; }
     int32_t GetRows() const { return mnRows; }
     int32_t GetCurrent() const { return mnCurrent; }
@@ -107,8 +109,7 @@ private:
     DIBVERTEX* mpMesh = nullptr;    // (columns - 1) x (rows - 1), row by row
     int32_t mnColumns = 0;
     int32_t mnRows = 0;
-    int32_t mnDrawX = 0, mnDrawY = 0, mnDrawW = 0, mnDrawH = 0;
-    uint32_t mDrawColor = 0;
+    EffectRect mDraw;  // rectangle and colour
     uint8_t* mpMask = nullptr;  // sized from the largest target drawn into
     size_t mnMaskBytes = 0;
     int32_t mnLeftTime = 0;

@@ -10,9 +10,8 @@
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
-#include "graphics/MGDFile.h"
 #include "tests/support/ImageDiff.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/ExpectedPicture.h"
 
 namespace effect_test {
 
@@ -143,24 +142,10 @@ inline void Paste(CDIBImage& sheet, const CDIBImage& part, int x, int y)
         for (int c = 0; c < part.GetWidth(); ++c) sheet.GetRow(y + r)[x + c] = part.GetRow(r)[c];
 }
 
-// The image against effect_png/<name>.png. A missing picture is written
-// instead (and the test fails), to be looked at once and kept.
+// The image against effect_png/<name>.png, kept next to these tests.
 inline void ExpectPicture(const CDIBImage& image, const std::string& name)
 {
-    const std::string path = std::string(KEVA_SOURCE_DIR) + "/tests/graphics/effect_png/" + name + ".png";
-    const std::string bytes = keva_test::ReadFileBytes(path);
-    if (bytes.empty()) {
-        std::vector<uint8_t> png;
-        ASSERT_TRUE(mgd::EncodePng(image.GetBits(), image.GetWidth(), image.GetHeight(), true, 8, png));
-        keva_test::WriteFileBytes(path, std::string(png.begin(), png.end()));
-        FAIL() << "wrote " << path << ": look at it and keep it";
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(mgd::LoadPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, px, 255));
-    ASSERT_EQ(w, image.GetWidth());
-    ASSERT_EQ(h, image.GetHeight());
-    EXPECT_TRUE(keva_test::ImageEquals(image, px));
+    EXPECT_TRUE(keva_test::MatchesExpectedPicture(image, "tests/graphics/effect_png/" + name + ".png"));
 }
 
 }  // namespace effect_test

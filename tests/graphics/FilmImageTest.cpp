@@ -122,7 +122,16 @@ TEST(FilmImage, InitializeMakesAStripOfCells)
     EXPECT_TRUE(edge.Initialize(10, 6553, 5, nullptr, nullptr));
 }
 
-class FilmPath : public OnPath {};
+class FilmPath : public OnPath {
+protected:
+    // Two white cells of 4 x 2, moving.
+    static void WhiteFilm(CDIBFilm& f)
+    {
+        ASSERT_TRUE(f.Initialize(4, 2, 2, nullptr, nullptr));
+        f.FillFull(0xFFFFFFFFu);
+        f.SetMove(true);
+    }
+};
 
 TEST_P(FilmPath, CellsAreTheSourceWithGhostAndSpecks)
 {
@@ -230,9 +239,7 @@ TEST_P(FilmPath, DrawBlendsTheShownCellOverWhatTheTargetHolds)
 TEST_P(FilmPath, ZeroQuadBeforeTheFirstMoveShowsNothing)
 {
     CDIBFilm f;
-    ASSERT_TRUE(f.Initialize(4, 2, 2, nullptr, nullptr));
-    f.FillFull(0xFFFFFFFFu);
-    f.SetMove(true);
+    WhiteFilm(f);
     CDIBImage target;
     ASSERT_TRUE(target.Create(6, 4));
     target.FillFull(0xFF808080u);
@@ -245,9 +252,7 @@ TEST_P(FilmPath, ZeroQuadBeforeTheFirstMoveShowsNothing)
 TEST_P(FilmPath, EmptyRectangleDrawsNothing)
 {
     CDIBFilm f;
-    ASSERT_TRUE(f.Initialize(4, 2, 2, nullptr, nullptr));
-    f.FillFull(0xFFFFFFFFu);
-    f.SetMove(true);
+    WhiteFilm(f);
     CDIBImage target;
     ASSERT_TRUE(target.Create(20, 20));
     // The end of the Film transition's shrink: no height. A quad built from it
