@@ -37,7 +37,7 @@ public:
     ~CDIBFilm() override;
     // The picture; the sprites are forgotten, not freed.
     void Release() override;
-    // Creates the strip of cells cells of width x height and keeps the sprites
+    // Creates a strip of `cells` cells, each width x height, and keeps the sprites
     // (either may be null). False when a size or the count is not positive, when
     // width or height x cells passes 32768 (the quads' 16-bit source places), or
     // when memory runs out; Move and Draw then do nothing.
@@ -51,7 +51,7 @@ public:
     bool MakeAnmCell(CDIBImage* source);
     void SetMove(bool moving);
     // The rectangle the shown cell is stretched onto, and the modulation colour.
-    // The next Move takes them; until then the last frame's stay.
+    // The next Move takes them; until then the last frame's rectangle and colour stay.
     void SetDrawParam(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour);
     // While moving, chooses a random cell and builds its quad (the ms are not
     // used: a new cell every Move, whatever the frame's length).
