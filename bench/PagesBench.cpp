@@ -45,10 +45,10 @@ void RunPagesFrame(benchmark::State& state, bool zoomed)
         if (i % 4 == 3) layer->SetColor(0xC0, 0xFF, 0xD0, 0xA0);
     }
     if (zoomed) vv.GetBackCamera()->mfZoom = 0.05f;  // camera layers are stretched, not copied one to one
-    vv.Move(false);
+    vv.Move(false, 30);
     for (auto _ : state) {
         vv.GetBackLayer(kSnrLayerCount - 1)->SetPos(0, 0, 0);  // one changed layer redraws the page
-        vv.Move(false);
+        vv.Move(false, 30);
         benchmark::DoNotOptimize(vv.GetBackImage()->GetBits()[1000]);
     }
     vv.Release();

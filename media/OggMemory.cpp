@@ -1,5 +1,8 @@
 #include "media/OggMemory.h"
 
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -9,7 +12,14 @@
 #include "resources/CFileJoin.h"
 #include "core/Trace.h"
 
-namespace oggmem {
+namespace {
+
+// The bytes a decoder reads: start, current and end (end = start + length).
+struct OggMemoryStream {
+    const uint8_t* start = nullptr;
+    const uint8_t* current = nullptr;
+    const uint8_t* end = nullptr;
+};
 
 size_t OggCallbackRead(void* destination, size_t size, size_t count, void* source)
 {
@@ -56,6 +66,79 @@ ov_callbacks Callbacks()
     c.tell_func = &OggCallbackFell;
     return c;
 }
+
+}  // namespace
+
+struct OggDecoder::State {
+    OggMemoryStream stream;
+    OggVorbis_File vorbis{};
+    bool open = false;
+};
+
+OggDecoder::OggDecoder() : mState(std::make_unique<State>()) {}
+
+OggDecoder::~OggDecoder() { Close(); }
+
+bool OggDecoder::Open(const uint8_t* data, size_t size)
+{
+    Close();
+    if (!oggmem::CheckVorbisHeaders(data, size)) return false;
+    mState->stream.start = mState->stream.current = data;
+    mState->stream.end = data + size;
+    mState->open = ov_open_callbacks(&mState->stream, &mState->vorbis, nullptr, 0, Callbacks()) == 0;
+    if (!mState->open) return false;
+    const vorbis_info* first = ov_info(&mState->vorbis, 0);
+    bool same = first != nullptr;
+    for (long link = 1; same && link < ov_streams(&mState->vorbis); ++link) {
+        const vorbis_info* info = ov_info(&mState->vorbis, int(link));
+        same = info && info->channels == first->channels && info->rate == first->rate;
+    }
+    if (!same) Close();
+    return same;
+}
+
+void OggDecoder::Close()
+{
+    if (mState->open) ov_clear(&mState->vorbis);
+    mState->open = false;
+    mState->stream = OggMemoryStream{};
+}
+
+bool OggDecoder::IsOpen() const { return mState->open; }
+
+int OggDecoder::Channels() const
+{
+    const vorbis_info* info = mState->open ? ov_info(&mState->vorbis, -1) : nullptr;
+    return info ? info->channels : 0;
+}
+
+uint32_t OggDecoder::Rate() const
+{
+    const vorbis_info* info = mState->open ? ov_info(&mState->vorbis, -1) : nullptr;
+    return info && info->rate > 0 ? uint32_t(info->rate) : 0;
+}
+
+int64_t OggDecoder::PcmFrames() const { return mState->open ? int64_t(ov_pcm_total(&mState->vorbis, -1)) : -1; }
+
+long OggDecoder::Read(uint8_t* destination, uint32_t bytes)
+{
+    if (!mState->open) return OV_EINVAL;
+    const int ask = int(std::min<uint32_t>(bytes, uint32_t(INT32_MAX)));
+    const long got = ov_read(&mState->vorbis, reinterpret_cast<char*>(destination), ask, 0, 2, 1, nullptr);
+    if (got < 0 && got != OV_HOLE) Close();
+    return got;
+}
+
+bool OggDecoder::Rewind()
+{
+    if (!mState->open) return false;
+    mState->stream.current = mState->stream.start;
+    if (ov_raw_seek(&mState->vorbis, 0) == 0) return true;
+    Close();
+    return false;
+}
+
+namespace oggmem {
 
 bool HasOggMagic(const uint8_t* data, size_t size)
 {
@@ -197,7 +280,6 @@ bool CheckVorbisHeaders(const uint8_t* data, size_t size)
     HeaderPackets packets;
     for (int n = 0; n < kMaxHeaderPages; ++n, at += page.size) {
         if (!ReadPage(data, size, at, page)) return false;
-        if (n == 0 && !(page.flags & kPageFirst)) return false;
         if (!found) {
             // The streams' first pages come before any other page.
             if (!(page.flags & kPageFirst)) return false;
@@ -217,21 +299,6 @@ bool CheckVorbisHeaders(const uint8_t* data, size_t size)
             return packets.length[2] >= 7 && std::memcmp(packets.head[2].data(), "\x05vorbis", 7) == 0;
     }
     return false;
-}
-
-bool OpenDecoder(OggMemoryStream& stream, OggVorbis_File& vf)
-{
-    if (!CheckVorbisHeaders(stream.start, size_t(stream.end - stream.start))) return false;
-    stream.current = stream.start;
-    if (ov_open_callbacks(&stream, &vf, nullptr, 0, Callbacks()) != 0) return false;
-    const vorbis_info* first = ov_info(&vf, 0);
-    bool same = first != nullptr;
-    for (long link = 1; same && link < ov_streams(&vf); ++link) {
-        const vorbis_info* info = ov_info(&vf, int(link));
-        same = info && info->channels == first->channels && info->rate == first->rate;
-    }
-    if (!same) ov_clear(&vf);
-    return same;
 }
 
 bool ReadWholeEntry(CFileJoin* source, const char* name, std::unique_ptr<uint8_t[]>& block, uint32_t& size)

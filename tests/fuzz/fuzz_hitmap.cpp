@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/CInput.h"
 #include "platform/FileIo.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
 #include "tests/fuzz/FuzzScratch.h"
 
 namespace {

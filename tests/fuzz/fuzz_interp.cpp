@@ -12,12 +12,14 @@
 
 #include "core/GameConst.h"
 #include "core/KeyCodes.h"
+#include "framework/CInput.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
 #include "media/CBGMBuffer.h"
 #include "media/CDSound.h"
 #include "media/CSEBuffer.h"
 #include "media/CVoiceBuffer.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -25,10 +27,9 @@
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
 #include "tests/fuzz/FuzzScratch.h"
 #include "tests/fuzz/VorbisFuzz.h"
+#include "tests/support/TestServices.h"
 #include "tools/lib/Mgd.h"
 #include "tools/lib/OggMake.h"
 
@@ -99,12 +100,13 @@ struct World {
     }
 };
 
-// One run's main window and services, withdrawn again on the way out.
+// One run's services, withdrawn again on the way out.
 struct Run {
     World& world;
     StepClock clock;
     platform::FakeMessageBox boxes;
-    std::unique_ptr<CMainWindow> window = std::make_unique<CMainWindow>();
+    platform::FakeScope fakes;
+    keva_test::TestServices services;
     std::unique_ptr<CSaveData> save = std::make_unique<CSaveData>();
     CInput input;
     CFileJoin msd, mgd;
@@ -116,9 +118,7 @@ struct Run {
 
     explicit Run(World& w, bool noneEffect) : world(w)
     {
-        platform::SetClockSource(&clock);
-        platform::SetMessageBoxBackend(&boxes);
-        gpMainWindow = window.get();
+        fakes.Use(clock).Use(boxes);
         const std::string folder = world.root + "/";
         msd.Initialize(folder.c_str(), "MSD", ".MSD");
         mgd.Initialize(folder.c_str(), "MGD", ".MGD");
@@ -126,16 +126,15 @@ struct Run {
         bgm.Initialize(&world.sound, &world.bgmSource);
         se.Initialize(&world.sound, &world.seSource);
         voice.Initialize(&world.sound, &world.voiceSource);
-        window->mpSaveData = save.get();
-        window->mpInput = &input;
-        window->mpSpriteCache = &cache;
-        window->mpFileJoin[game::MSD] = &msd;
-        window->mpFileJoin[game::MGD] = &mgd;
-        window->mpBGMBuffer = &bgm;
-        window->mpSEBuffer = &se;
-        window->mpVoiceBuffer = &voice;
-        window->mnFrameTime = 30;
-        window->mbNoneEffect = noneEffect ? 1 : 0;
+        services.mpSaveData = save.get();
+        services.mpInput = &input;
+        services.mpSpriteCache = &cache;
+        services.mpFileJoin[game::MSD] = &msd;
+        services.mpFileJoin[game::MGD] = &mgd;
+        services.mpBGMBuffer = &bgm;
+        services.mpSEBuffer = &se;
+        services.mpVoiceBuffer = &voice;
+        services.mbNoneEffect = noneEffect ? 1 : 0;
     }
     ~Run()
     {
@@ -144,17 +143,9 @@ struct Run {
         voice.Release();
         se.Release();
         cache.Release();
-        window->mpSaveData = nullptr;
-        window->mpInput = nullptr;
-        window->mpSpriteCache = nullptr;
-        for (auto& source : window->mpFileJoin) source = nullptr;
-        window->mpBGMBuffer = nullptr;
-        window->mpSEBuffer = nullptr;
-        window->mpVoiceBuffer = nullptr;
-        window.reset();
-        gpMainWindow = nullptr;
-        platform::SetMessageBoxBackend(nullptr);
-        platform::SetClockSource(nullptr);
+        // The members go before the services: nothing may reach them on the way.
+        InstallServices(nullptr);
+        fakes.Restore();
     }
 
     // The keys of frame `f`: a pattern that ends the waits now and then.
@@ -183,7 +174,7 @@ struct Run {
         bgm.Move(30);
         voice.Move(30);
         Keys(f, seed);
-        screen->Move();
+        screen->Move(30);
         if (f % 64 == 0) screen->Draw(&world.target);
     }
 };

@@ -9,6 +9,7 @@
 #include "media/CBGMBuffer.h"
 #include "media/CSEBuffer.h"
 #include "media/CVoiceBuffer.h"
+#include "media/OggMemory.h"
 #include "tests/media/OggDamage.h"
 #include "tests/media/SoundRig.h"
 
@@ -34,7 +35,53 @@ ogg_damage::Bytes HeadersOnly()
     return b;
 }
 
+// A tool-made file of noise (many pages) with its fourth page, an audio page, taken out.
+ogg_damage::Bytes WithAHole()
+{
+    oggmake::Pcm noise;
+    noise.channels = 1;
+    noise.rate = 11025;
+    oggmake::AppendNoise(noise, 4 * kQ, 0.5, 7);
+    ogg_damage::Bytes good;
+    if (!oggmake::Encode(noise, good)) return {};
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 27 <= good.size(); at += ogg_damage::PageSize(good, at)) pages.push_back(at);
+    if (pages.size() < 6) return {};
+    ogg_damage::Bytes b(good.begin(), good.begin() + long(pages[3]));
+    b.insert(b.end(), good.begin() + long(pages[4]), good.end());
+    return b;
+}
+
 }  // namespace
+
+// The rule lives in the decoder: only a hole in the data leaves it open.
+TEST(UndecodableFile, DecoderClosesItselfAfterAnErrorOtherThanAHole)
+{
+    const ogg_damage::Bytes bad = Undecodable();
+    ASSERT_FALSE(bad.empty());
+    OggDecoder decoder;
+    ASSERT_TRUE(decoder.Open(bad.data(), bad.size()));
+    uint8_t pcm[4096];
+    EXPECT_EQ(decoder.Read(pcm, sizeof pcm), OV_EBADLINK);
+    EXPECT_FALSE(decoder.IsOpen());
+    EXPECT_LT(decoder.Read(pcm, sizeof pcm), 0);
+    EXPECT_FALSE(decoder.Rewind());
+
+    const ogg_damage::Bytes holed = WithAHole();
+    ASSERT_FALSE(holed.empty());
+    ASSERT_TRUE(decoder.Open(holed.data(), holed.size()));
+    int holes = 0;
+    long after = 0;
+    for (long got = 1; got != 0;) {
+        got = decoder.Read(pcm, sizeof pcm);
+        if (got == OV_HOLE) ++holes;
+        else if (got > 0 && holes > 0) after += got;
+        ASSERT_TRUE(got == OV_HOLE || got >= 0) << got;
+        ASSERT_TRUE(decoder.IsOpen());
+    }
+    EXPECT_EQ(holes, 1);
+    EXPECT_GT(after, 0);  // decoding went on after the hole
+}
 
 TEST(UndecodableFile, VoiceClosesTheDecoderAtTheFirstErrorAndStopsSilent)
 {
@@ -46,7 +93,7 @@ TEST(UndecodableFile, VoiceClosesTheDecoderAtTheFirstErrorAndStopsSilent)
     ASSERT_TRUE(rig.ok && voice.Initialize(&rig.ds, rig.Source()));
     ASSERT_TRUE(voice.Read("v"));  // the headers are sound
     ASSERT_TRUE(voice.Play(0, false));
-    EXPECT_FALSE(voice.mSource.mbOpen);
+    EXPECT_FALSE(voice.mSource.IsOpen());
     std::vector<int16_t> out;
     int steps = 0;
     for (; steps < 1000 && voice.mbPlay; ++steps) {
@@ -73,7 +120,7 @@ TEST(UndecodableFile, MusicAndEffectsPlaySilenceOrNothing)
     ASSERT_TRUE(music.Read("m"));
     for (bool loop : {true, false}) {
         ASSERT_TRUE(music.Play(0, loop));
-        EXPECT_FALSE(music.mSource.mbOpen);
+        EXPECT_FALSE(music.mSource.IsOpen());
         std::vector<int16_t> out;
         rig.Run(10 * 44100, 4410, &out, music);
         EXPECT_EQ(sound_test::Rms(out, 0, out.size() / 2), 0.0);

@@ -1,8 +1,7 @@
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 
+#include "core/Services.h"
 #include "platform/Library.h"
-#include "shell/CMainWindow.h"
-#include "core/Trace.h"
 
 namespace debugcompanion {
 
@@ -18,8 +17,7 @@ std::string& Name()
 template <typename Fn>
 Fn Export(const char* symbol)
 {
-    if (!gpMainWindow || !gpMainWindow->mpDebugLib) return nullptr;
-    return reinterpret_cast<Fn>(gpMainWindow->mpDebugLib->Find(symbol));
+    return reinterpret_cast<Fn>(GetServices().FindDebugExport(symbol));
 }
 
 }  // namespace
@@ -27,25 +25,19 @@ Fn Export(const char* symbol)
 const std::string& LibraryName() { return Name(); }
 void SetLibraryName(const std::string& name) { Name() = name; }
 
-void Load(CMainWindow* window)
+std::unique_ptr<platform::Library> Load(uint32_t window)
 {
-    TRACE("CMainWindow::LoadDebugLib");
-    if (!window || window->mpDebugLib) return;
-    window->mpDebugLib = platform::Library::Load(Name());
-    if (!window->mpDebugLib) return;
-    auto init = reinterpret_cast<void (*)(uint32_t)>(window->mpDebugLib->Find("ZRDInitialize"));
-    uint32_t handle = (window->mbDebugWndAttach && window->GetHwnd()) ? window->GetHwnd()->Id() : 0;
-    if (init) init(handle);
+    std::unique_ptr<platform::Library> library = platform::Library::Load(Name());
+    if (!library) return nullptr;
+    if (auto init = reinterpret_cast<void (*)(uint32_t)>(library->Find("ZRDInitialize"))) init(window);
+    return library;
 }
 
-void Release(CMainWindow* window)
+void Release(std::unique_ptr<platform::Library>& library)
 {
-    TRACE("CMainWindow::ReleaseDebugLib");
-    if (!window || !window->mpDebugLib) return;
-    auto release = reinterpret_cast<void (*)()>(window->mpDebugLib->Find("ZRDRelease"));
-    if (release) release();
-    delete window->mpDebugLib;
-    window->mpDebugLib = nullptr;
+    if (!library) return;
+    if (auto release = reinterpret_cast<void (*)()>(library->Find("ZRDRelease"))) release();
+    library.reset();
 }
 
 void OnSnrFileChange(const char* fileName)

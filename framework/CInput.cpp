@@ -1,4 +1,4 @@
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/FileIo.h"
 #include "platform/InputState.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "tests/support/TestEnv.h"
 #include "tools/lib/HitMap.h"
 
@@ -18,16 +19,14 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetClockSource(&mClock);
-        platform::SetInputState(&mState);
+        mFakes.Use(mClock).Use(mState);
         mState.MoveTo(100, 100);
         mInput.Initialize(nullptr, nullptr);
         mClock.Advance(CInput::kGuardMs);  // past the start-up guard
     }
     void TearDown() override
     {
-        platform::SetInputState(nullptr);
-        platform::SetClockSource(nullptr);
+        mFakes.Restore();
     }
     // Advances to `t` ms after the first counted poll and polls.
     void PollAt(uint32_t t)
@@ -44,6 +43,7 @@ protected:
     static constexpr uint32_t kStart = 1000;
     platform::FakeClock mClock{kStart};
     platform::FakeInputState mState;
+    platform::FakeScope mFakes;
     CInput mInput;
 };
 
@@ -331,15 +331,14 @@ TEST_F(HitMapTest, CursorPositionLookup)
 {
     platform::FakeClock clock(0);
     platform::FakeInputState state;
-    platform::SetClockSource(&clock);
-    platform::SetInputState(&state);
+    platform::FakeScope fakes;
+    fakes.Use(clock).Use(state);
     mInput.Initialize(nullptr, &mJoin);
     clock.Set(600);
     state.MoveTo(120, 70);
     mInput.Poll();
     EXPECT_EQ(mInput.GetHitMapNo("BOTTOM.BMP"), 3);
-    platform::SetInputState(nullptr);
-    platform::SetClockSource(nullptr);
+    fakes.Restore();
 }
 
 TEST_F(HitMapTest, DamagedMapsAnswerMinusOne)

@@ -3,12 +3,15 @@
 //
 // The main window loads it at the end of its creation and releases it first
 // when its window is destroyed. Every report looks its export up at the moment
-// of the call: a missing library or export means no call, and results are
+// of the call, in the library of the services in force (Services::
+// FindDebugExport): a missing library or export means no call, and results are
 // ignored. Arguments are 32-bit values except texts and pixel addresses.
+// Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-class CMainWindow;
+#include "platform/Library.h"
 
 namespace debugcompanion {
 
@@ -16,11 +19,11 @@ namespace debugcompanion {
 const std::string& LibraryName();
 void SetLibraryName(const std::string& name);
 
-// Loads the library into the main window (null handle when not found) and calls
-// ZRDInitialize with the window's number when "DebugWndAttach" is set, else 0.
-void Load(CMainWindow* window);
-// Calls ZRDRelease, frees the library and clears the handle.
-void Release(CMainWindow* window);
+// Loads the library (null when it is not found) and calls ZRDInitialize with
+// `window`, a window number or 0.
+std::unique_ptr<platform::Library> Load(uint32_t window);
+// Calls ZRDRelease and frees the library; nothing for null.
+void Release(std::unique_ptr<platform::Library>& library);
 
 void OnSnrFileChange(const char* fileName);
 void OnSnrCmdChange(int32_t position);

@@ -1,0 +1,197 @@
+#pragma once
+// What an effect room of the transition player works with: the row it fills in
+// the transition table, its state, the clock ratios, the pixel path, the sprite
+// cache, and the pixel helpers the rooms share. Only the player's sources and
+// their tests include it.
+//
+// A room is one source file per effect (or per family of effects sharing one
+// state), holding:
+//  - its state, a struct derived from OverlapState, made by its start with
+//    MakeState and read back with StateOf; the player drops it after the
+//    room's release, so what it owns outright (scratch and effect images,
+//    piece arrays) can be held by value or std::unique_ptr;
+//  - start (FROM, TO, the record): Begin first (the common start; Film passes
+//    the sum of its three times), then the effect's own set-up from its record
+//    fields: sprite reads, random draws, images. A set-up that fails leaves the
+//    effect running for its duration, drawing what its state allows;
+//  - move (ms): the per-frame work, after the clock has advanced, with the
+//    frame's own ms (not the clamped step); null when Draw computes everything;
+//  - draw (target): the picture at the current clock; may run any number of
+//    times between two moves;
+//  - release: gives back what the state borrows (sprite-cache references);
+//    null when dropping the state is all.
+// Its functions are declared below and its row is added to the table in
+// CDIBOverlap.cpp. Every room traces under the player's name
+// ("CDIBOverlap::InitFade").
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "graphics/CCpuInfo.h"
+#include "graphics/CDIBImage.h"
+#include "graphics/CDIBOverlap.h"
+#include "graphics/OVPARAM.h"
+
+class CDIBSprite;
+
+// One row of the transition table.
+struct OverlapRoom {
+    int32_t id = 0;
+    void (*start)(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record) = nullptr;
+    void (*move)(CDIBOverlap& ov, int32_t ms) = nullptr;
+    void (*draw)(CDIBOverlap& ov, CDIBImage* target) = nullptr;
+    void (*release)(CDIBOverlap& ov) = nullptr;
+};
+
+// The row of an id; null for an id outside the table. A row without start is
+// an effect this build does not play.
+const OverlapRoom* OverlapRoomOf(int32_t id);
+
+// ---- state ----
+
+// Reports a failed allocation of the player (object "CDIBOverlap").
+void OverlapErrorMemory(const char* member);
+
+// Makes the running effect's state (after Begin); null, reported, when memory
+// runs out: the effect then runs its duration and draws nothing.
+template <class S>
+S* MakeState(CDIBOverlap& ov)
+{
+    std::unique_ptr<S> state(new (std::nothrow) S());
+    S* raw = state.get();
+    ov.SetState(std::move(state));
+    if (!raw) OverlapErrorMemory("mpState");
+    return raw;
+}
+
+// The running effect's state as its room made it; null when it could not be made.
+template <class S>
+S* StateOf(const CDIBOverlap& ov)
+{
+    return static_cast<S*>(ov.GetState());
+}
+
+// ---- clock and pixel path ----
+
+// t * scale / duration, taken as scale when the duration is not positive.
+inline int32_t OverlapRatio(const CDIBOverlap& ov, int32_t scale)
+{
+    if (ov.mnMaxTime <= 0) return scale;
+    return static_cast<int32_t>(int64_t(ov.mnTime) * scale / ov.mnMaxTime);
+}
+
+// (duration - t) * scale / duration, taken as 0 when the duration is not positive.
+inline int32_t OverlapRemaining(const CDIBOverlap& ov, int32_t scale)
+{
+    if (ov.mnMaxTime <= 0) return 0;
+    return static_cast<int32_t>(int64_t(ov.mnMaxTime - int64_t(ov.mnTime)) * scale / ov.mnMaxTime);
+}
+
+// The packed pixel path (all four channels, shifts for divisions) or the exact one.
+inline bool OverlapPacked() { return IsMMXSupported(); }
+
+// ---- the sprite cache ----
+
+// Reads a sprite by name, holding one cache reference until OverlapFreeSprite;
+// null when it cannot be read (with the read-error box when asked).
+CDIBSprite* OverlapReadSprite(const char* name, bool reportError);
+// Gives the reference back; harmless on null. The pointer is cleared.
+void OverlapFreeSprite(CDIBSprite*& sprite);
+
+// ---- pixel helpers ----
+
+// (f * (255 - a) + t * a) >> 8 on all four channels at once: each channel gets
+// a 16-bit lane of a 64-bit word (B, R, G, A from the bottom), where its sum
+// stays below 2^16, so the lanes never carry into each other.
+inline uint64_t OverlapSpread(uint32_t p) { return (p & 0x00FF00FFull) | (uint64_t(p & 0xFF00FF00u) << 24); }
+
+inline uint32_t OverlapMixShift(uint32_t f, uint32_t t, uint32_t a)
+{
+    const uint64_t v = ((OverlapSpread(f) * (255 - a) + OverlapSpread(t) * a) >> 8) & 0x00FF00FF00FF00FFull;
+    return uint32_t(v) | uint32_t(v >> 24);
+}
+
+// v / 255 for 0 <= v <= 255 * 255 on two 16-bit lanes at once, exactly:
+// v / 255 == (v + 1 + (v >> 8)) >> 8 (no lane passes 65280, so none carries
+// into the next).
+inline uint32_t OverlapDiv255Lanes(uint32_t v)
+{
+    return ((v + 0x00010001u + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// (t * c + f * (255 - c)) / 255 on B, G, R; alpha 255.
+inline uint32_t OverlapMixDiv(uint32_t f, uint32_t t, uint32_t c)
+{
+    const uint32_t ic = 255 - c;
+    uint32_t lo = OverlapDiv255Lanes((t & 0x00FF00FFu) * c + (f & 0x00FF00FFu) * ic);
+    uint32_t g = OverlapDiv255Lanes(((t >> 8) & 0xFFu) * c + ((f >> 8) & 0xFFu) * ic);
+    return 0xFF000000u | lo | (g << 8);
+}
+
+struct OverlapFrame {
+    int w = 0;
+    int h = 0;
+};
+
+// The area FROM, TO and the target share (they are the same size in every use;
+// a smaller one only limits the area drawn). Empty when one has no pixels.
+inline OverlapFrame OverlapCommon(CDIBImage* a, CDIBImage* b, CDIBImage* c)
+{
+    OverlapFrame f;
+    if (!a || !b || !c || !a->GetBits() || !b->GetBits() || !c->GetBits()) return f;
+    f.w = std::min({a->GetWidth(), b->GetWidth(), c->GetWidth()});
+    f.h = std::min({a->GetHeight(), b->GetHeight(), c->GetHeight()});
+    if (f.w < 0 || f.h < 0) f = OverlapFrame();
+    return f;
+}
+
+// ---- row kernels (CDIBOverlapKernel.cpp), n pixels each ----
+// A rule or shape picture's level is the blue byte of its pixel.
+
+// d := OverlapMixShift(f, t, a) | alphaOr (0 on the packed path, 0xFF000000
+// on the exact one).
+void OverlapMixShiftRow(const uint32_t* f, const uint32_t* t, uint32_t* d, int n, uint32_t a, uint32_t alphaOr);
+// d := t where the level is at least edge, else f.
+void OverlapPickRuleRow(const uint32_t* f, const uint32_t* t, const uint32_t* rule, uint32_t* d, int n,
+                        int32_t edge);
+// d := f where weight[level] < 0, else OverlapMixDiv(f, t, weight[level]).
+void OverlapWeightRuleRow(const uint32_t* f, const uint32_t* t, const uint32_t* rule, uint32_t* d, int n,
+                          const int32_t* weight);
+// The levels of row y of a picture, w wide (zeros past its edge or below its
+// last row); the And form ANDs them into what `out` holds.
+void OverlapBlueRow(CDIBImage* img, int y, int w, uint8_t* out);
+void OverlapAndBlueRow(CDIBImage* img, int y, int w, uint8_t* out);
+
+// Source pixels first .. last - 1 of one pixel of a stretched picture.
+struct OverlapSpan {
+    int first = 0;
+    int last = 0;
+};
+// A row of a stretched shape: target pixel x0 + i (i < nx) takes the AND of
+// the levels cols[i] covers and shows `in` where it is non-zero; every other
+// pixel of the n shows `out`.
+void OverlapShapePickRow(const uint32_t* out, const uint32_t* in, const uint8_t* level, const OverlapSpan* cols,
+                         int x0, int nx, uint32_t* d, int n);
+
+// ---- the rooms ----
+namespace overlap {
+
+// Blt and Fade (CDIBOverlapBlend.cpp): no state, no per-frame work.
+void StartBlt(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawBlt(CDIBOverlap& ov, CDIBImage* target);
+void StartFade(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawFade(CDIBOverlap& ov, CDIBImage* target);
+
+// Alpha, a change steered by a rule picture (CDIBOverlapAlpha.cpp).
+void StartAlpha(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawAlpha(CDIBOverlap& ov, CDIBImage* target);
+void ReleaseAlpha(CDIBOverlap& ov);
+
+// Wipe, through a growing or shrinking shape picture (CDIBOverlapWipe.cpp).
+void StartWipe(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawWipe(CDIBOverlap& ov, CDIBImage* target);
+void ReleaseWipe(CDIBOverlap& ov);
+
+}  // namespace overlap
