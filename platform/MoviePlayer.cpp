@@ -44,6 +44,8 @@ constexpr int64_t kSoundSlackUs = 10000;
 // While a voice plays, the decoder wakes at least this often to keep the
 // silence ahead of the mixer.
 constexpr auto kVoiceTick = std::chrono::milliseconds(10);
+// How far sound may run on past a pass's last picture.
+constexpr int64_t kSoundTailUs = 5000000;
 
 int64_t ToUs(int64_t ts, AVRational tb)
 {
@@ -351,7 +353,7 @@ public:
     bool WaitUntilCurrent(uint32_t timeoutMs) override
     {
         return WaitFor(timeoutMs, [this](int64_t now) {
-            return (!mQueue.empty() && mQueue.back().timeUs > now) || mDecoderEnded || mDecoderIdle;
+            return (!mQueue.empty() && mQueue.back().timeUs > now) || mPicturesDone || mDecoderEnded || mDecoderIdle;
         });
     }
 
@@ -360,7 +362,7 @@ public:
         return WaitFor(timeoutMs, [this, frames](int64_t) {
             // Output frames to ring frames at the rate, and one more for the mixer's interpolation.
             const uint64_t need = uint64_t(std::ceil(double(frames) * mRate)) + 1;
-            return !mVoice || mDecoderEnded || mDecoderIdle || mWritten >= PlayedLocked() + need;
+            return !mVoice || mDecoderEnded || mDecoderIdle || mSoundWritten || mWritten >= PlayedLocked() + need;
         });
     }
 
@@ -433,6 +435,8 @@ private:
         mWantDecode = decode;
         mDecoderEnded = false;
         mDecoderIdle = !decode;
+        mSoundWritten = false;
+        mPicturesDone = false;
         ClearQueue();
         mMovieUs = 0;
         mNowUs = 0;
@@ -463,7 +467,8 @@ private:
     struct Flow {
         std::unique_ptr<Pass> pass;
         int32_t passNo = 0;
-        int64_t passStartUs = 0, passEndUs = 0, lastVideoUs = -1, nextSoundUs = 0;
+        int64_t passStartUs = 0, lastVideoUs = -1, nextSoundUs = 0;
+        int64_t videoEndUs = 0, soundEndUs = 0;  // where the pass's pictures and sound end
         int64_t frameInPass = 0;
         std::deque<AVPacket*> packets;  // picture packets read ahead for the sound's sake
         size_t packetBytes = 0;
@@ -513,7 +518,7 @@ private:
                     gen = mGen;
                     flow->EndPass();
                     flow->passNo = 0;
-                    flow->passStartUs = flow->passEndUs = flow->nextSoundUs = 0;
+                    flow->passStartUs = flow->videoEndUs = flow->soundEndUs = flow->nextSoundUs = 0;
                     flow->lastVideoUs = -1;
                     idle = !mWantDecode;
                 }
@@ -521,9 +526,13 @@ private:
                     WaitDecoderLocked(lock);
                     continue;
                 }
+                mSoundWritten = mPicturesDone = false;
                 if (flow->pass) {
                     QueuePictureLocked(*flow);
+                    if (flow->videoDone && flow->readEnded && !flow->picture) DropSoundPastTailLocked(*flow);
                     WriteSoundLocked(*flow);
+                    mSoundWritten = flow->readEnded && flow->sound.empty();
+                    mPicturesDone = flow->videoDone && !flow->picture;
                     decode = !flow->picture && !flow->videoDone &&
                              (!flow->starved || !flow->packets.empty() || flow->readEnded);
                     const bool read = !flow->readEnded && flow->packets.size() < kMaxPackets &&
@@ -569,19 +578,34 @@ private:
         }
     }
 
-    // The pass ended: another one follows (true), or the movie ends.
+    // The pass ended: another one follows (true), or the movie ends. Sound may
+    // run on past the last picture, but not without bound (damaged times).
     bool NextPassLocked(Flow& flow)
     {
-        if (flow.frameInPass > 0 && flow.passEndUs > flow.passStartUs && (mLoops < 0 || flow.passNo < mLoops)) {
+        const int64_t end =
+            std::max(flow.videoEndUs, std::min(flow.soundEndUs, flow.videoEndUs + kSoundTailUs));
+        mPicturesDone = false;
+        if (flow.frameInPass > 0 && end > flow.passStartUs && (mLoops < 0 || flow.passNo < mLoops)) {
             ++flow.passNo;
-            flow.passStartUs = flow.passEndUs;
+            flow.passStartUs = end;
+            flow.videoEndUs = flow.soundEndUs = end;
             flow.nextSoundUs = flow.passStartUs;
             flow.EndPass();
             return true;
         }
-        EndLocked(std::max(flow.passEndUs, flow.lastVideoUs));
+        EndLocked(std::max(end, flow.lastVideoUs));
         flow.EndPass();
         return false;
+    }
+
+    void DropSoundPastTailLocked(Flow& flow)
+    {
+        const int64_t last = (flow.videoEndUs + kSoundTailUs) * int64_t(mVoiceFormat.rate) / 1000000;
+        while (!flow.sound.empty() && flow.sound.back().start + int64_t(flow.sound.back().at) > last) {
+            const SoundChunk& c = flow.sound.back();
+            flow.soundFrames -= c.samples.size() / mVoiceFormat.channels - c.at;
+            flow.sound.pop_back();
+        }
     }
 
     // Takes one picture out of the decoder, or feeds it one packet.
@@ -596,7 +620,7 @@ private:
             if (flow.frameInPass == 0) us = flow.passStartUs;
             if (us <= flow.lastVideoUs) us = flow.lastVideoUs + 1;
             flow.lastVideoUs = us;
-            flow.passEndUs = std::max(flow.passEndUs, us + mFrameUs);
+            flow.videoEndUs = std::max(flow.videoEndUs, us + mFrameUs);
             flow.picture = av_frame_alloc();
             if (flow.picture) {
                 av_frame_move_ref(flow.picture, pass.frame);
@@ -661,7 +685,7 @@ private:
             }
             if (f->sample_rate > 0) {
                 flow.nextSoundUs = us + int64_t(f->nb_samples) * 1000000 / f->sample_rate;
-                flow.passEndUs = std::max(flow.passEndUs, flow.nextSoundUs);
+                flow.soundEndUs = std::max(flow.soundEndUs, flow.nextSoundUs);
             }
             ConvertSound(flow, pass, us);
             av_frame_unref(pass.frame);
@@ -849,6 +873,13 @@ private:
         chunk.start = (scaled >= 0 ? scaled + 500000 : scaled - 500000) / 1000000;
         flow.soundFrames += uint64_t(n);
         flow.sound.push_back(std::move(chunk));
+        // Sound stamped far ahead of the pictures (damaged times) is let go
+        // rather than held without bound.
+        while (flow.soundFrames > 8 * mRingFrames && flow.sound.size() > 1) {
+            const SoundChunk& c = flow.sound.front();
+            flow.soundFrames -= c.samples.size() / mVoiceFormat.channels - c.at;
+            flow.sound.pop_front();
+        }
     }
 
     // Writes converted sound where it belongs on the ring, as far as there is room.
@@ -875,7 +906,10 @@ private:
                 drop = size_t(-target);  // before the first picture
             } else if (target > written + slack) {
                 // A gap (sound missing or starting late): the silence ahead stands for it.
-                if (mOrigin + uint64_t(target) > limit) break;
+                if (mOrigin + uint64_t(target) > limit) {
+                    mWritten = std::max(mWritten, limit);
+                    break;
+                }
                 mWritten = mOrigin + uint64_t(target);
                 continue;
             } else if (target < written - slack) {
@@ -947,6 +981,8 @@ private:
     bool mWantDecode = true;
     bool mDecoderEnded = false;
     bool mDecoderIdle = false;
+    bool mSoundWritten = false;  // the pass's sound is all on the ring
+    bool mPicturesDone = false;  // the pass's pictures are all in the queue
     int64_t mEndUs = 0;
     int32_t mLoops = 0;
     std::deque<QueuedFrame> mQueue;

@@ -134,7 +134,7 @@ public:
     // Test and tool seams, never for the frame loop: wait at most `timeoutMs`
     // until the picture due at the current clock has been decoded (or the
     // movie's end), or until the voice holds the sound for the next `frames`
-    // frames of mixed output (or the sound ended). False on time-out.
+    // frames of mixed output (or the pass's sound is all there). False on time-out.
     virtual bool WaitUntilCurrent(uint32_t timeoutMs) = 0;
     virtual bool WaitForSound(uint32_t frames, uint32_t timeoutMs) = 0;
 };
