@@ -110,7 +110,7 @@ double ToneFrequency(int segment)
     return kTones[((segment % 4) + 4) % 4];
 }
 
-std::vector<uint32_t> DrawFrame(int width, int height, int n)
+std::vector<uint32_t> DrawFrame(int width, int height, int n, int texture)
 {
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), kBackground);
     const int cw = width / kGridColumns, ch = height / kGridRows;
@@ -119,6 +119,20 @@ std::vector<uint32_t> DrawFrame(int width, int height, int n)
             const uint32_t c = CellColour(row, col, n);
             for (int y = row * ch; y < (row + 1) * ch; ++y) {
                 for (int x = col * cw; x < (col + 1) * cw; ++x) pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+            }
+        }
+    }
+    if (texture > 0) {
+        // Two waves moving different ways: motion search cannot follow both.
+        for (int y = 0; y < height; ++y) {
+            const double wy1 = std::cos((y - 3.0 * n) / 9.0), wy2 = std::cos((y + 2.0 * n) / 13.0);
+            for (int x = 0; x < width; ++x) {
+                const double w = std::sin((x + 4.0 * n) / 7.0) * wy1 + std::sin((x - 5.0 * n) / 11.0) * wy2;
+                const int d = int(std::lround(texture * 0.5 * w));
+                uint32_t& p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                uint32_t out = 0xFF000000u;
+                for (int s = 0; s < 24; s += 8) out |= uint32_t(std::clamp(int((p >> s) & 0xFF) + d, 0, 255)) << s;
+                p = out;
             }
         }
     }
@@ -179,6 +193,7 @@ bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* er
         return Fail(error, "sound must be 32000, 44100 or 48000 Hz, 1 or 2 channels");
     }
     if (spec.quality < 1 || spec.quality > 31 || spec.gop < 1) return Fail(error, "quality 1-31, gop at least 1");
+    if (spec.texture < 0 || spec.texture > 40) return Fail(error, "texture 0-40");
 
     // The encoder's notes on clipped coefficients and buffer sizes are noise here.
     if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
@@ -263,7 +278,7 @@ bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* er
             }
         }
         if (e.video && n < spec.frames) {
-            const std::vector<uint32_t> picture = DrawFrame(spec.width, spec.height, n);
+            const std::vector<uint32_t> picture = DrawFrame(spec.width, spec.height, n, spec.texture);
             av_frame_unref(e.frame);
             e.frame->format = AV_PIX_FMT_YUV420P;
             e.frame->width = spec.width;

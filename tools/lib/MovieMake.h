@@ -29,6 +29,7 @@ struct MovieSpec {
     int toneMs = 500;
     int quality = 2;  // the fixed quantiser, 1 (best) to 31
     int gop = 12;     // pictures from one key picture to the next
+    int texture = 0;  // amplitude (0-40) of a moving wave over the picture, to give the encoder work
 };
 
 constexpr int kGridColumns = 8;
@@ -37,8 +38,9 @@ constexpr int kGridRows = 5;
 // The tone's pitch in segment k (400, 800, 600, 1000 Hz, repeating).
 double ToneFrequency(int segment);
 
-// The picture of frame `n`: width x height 32-bit B, G, R, A, top-down, alpha 255.
-std::vector<uint32_t> DrawFrame(int width, int height, int n);
+// The picture of frame `n`: width x height 32-bit B, G, R, A, top-down, alpha
+// 255; `texture` adds the moving wave (the number still reads back).
+std::vector<uint32_t> DrawFrame(int width, int height, int n, int texture = 0);
 
 // The frame number of a picture made by DrawFrame, read from the middle of its
 // cells (so compression does not matter); -1 when the marker or the inverted

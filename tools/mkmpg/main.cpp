@@ -1,7 +1,7 @@
 // mkmpg: makes an MPEG-1 system stream of numbered pictures and a stepped tone.
 //
 //   mkmpg OUT.mpg [--size WxH] [--frames N] [--fps N] [--no-audio] [--audio-only]
-//                 [--rate HZ] [--channels N] [--tone-ms MS] [--quality Q] [--gop N]
+//                 [--rate HZ] [--channels N] [--tone-ms MS] [--quality Q] [--gop N] [--texture A]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +16,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: mkmpg OUT.mpg [--size WxH] [--frames N] [--fps N] [--no-audio] [--audio-only]\n"
-                 "             [--rate HZ] [--channels N] [--tone-ms MS] [--quality Q] [--gop N]\n"
+                 "             [--rate HZ] [--channels N] [--tone-ms MS] [--quality Q] [--gop N] [--texture A]\n"
                  "  pictures show their frame number as blocks; the tone steps 400/800/600/1000 Hz every tone-ms\n");
     return 2;
 }
@@ -55,6 +55,8 @@ int main(int argc, char** argv)
             spec.quality = std::atoi(value);
         } else if (opt == "--gop") {
             spec.gop = std::atoi(value);
+        } else if (opt == "--texture") {
+            spec.texture = std::atoi(value);
         } else {
             std::fprintf(stderr, "mkmpg: unknown option %s\n", opt.c_str());
             return 2;
