@@ -73,13 +73,28 @@ std::unique_ptr<MoviePlayer> Open(const std::vector<uint8_t>& bytes, MovieOption
     return MoviePlayer::Open(Memory(bytes), options, error);
 }
 
-// Moves the fake clock to `ms`, lets the decoder catch up and takes the due picture.
-MoviePlayer::PollResult At(MoviePlayer& player, FakeClock& clock, uint32_t ms)
-{
-    clock.Set(ms);
-    EXPECT_TRUE(player.WaitUntilCurrent(kWait));
-    return player.Poll();
-}
+// A movie played without sound on a fake clock.
+struct ClockedMovie {
+    FakeClock clock;
+    std::unique_ptr<MoviePlayer> player;
+
+    explicit ClockedMovie(std::unique_ptr<MovieSource> source, uint32_t start = 0) : clock(start)
+    {
+        MovieOptions options;
+        options.clock = &clock;
+        MovieError error = MovieError::kNone;
+        player = MoviePlayer::Open(std::move(source), options, &error);
+        EXPECT_TRUE(player) << platform::MovieErrorText(error);
+    }
+    explicit ClockedMovie(const std::vector<uint8_t>& bytes, uint32_t start = 0) : ClockedMovie(Memory(bytes), start) {}
+    // Moves the clock to `ms`, lets the decoder catch up and takes the due picture.
+    MoviePlayer::PollResult At(uint32_t ms)
+    {
+        clock.Set(ms);
+        EXPECT_TRUE(player->WaitUntilCurrent(kWait));
+        return player->Poll();
+    }
+};
 
 struct Picture {
     int width, height;
@@ -162,11 +177,9 @@ TEST(MoviePlayer, DecodedPicturesEqualTheGeneratedOnesAndReadBackTheirNumbers)
     } cases[] = {{202, 100, 0}, {202, 100, 6}, {320, 240, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pad " + std::to_string(c.pad));
-        FakeClock clock(1000);
-        MovieOptions options;
-        options.clock = &clock;
-        auto player = Open(Movie(Spec(c.width, c.height, 30, false)), options);
-        ASSERT_TRUE(player);
+        ClockedMovie movie(Movie(Spec(c.width, c.height, 30, false)), 1000);
+        ASSERT_TRUE(movie.player);
+        MoviePlayer* player = movie.player.get();
         EXPECT_EQ(player->Width(), c.width);
         EXPECT_EQ(player->Height(), c.height);
         EXPECT_DOUBLE_EQ(player->FrameRate(), 25.0);
@@ -175,7 +188,7 @@ TEST(MoviePlayer, DecodedPicturesEqualTheGeneratedOnesAndReadBackTheirNumbers)
         // 25 pictures a second: picture n is due from 40 n ms on.
         for (int n : {0, 1, 2, 7, 12, 13, 24, 29}) {
             SCOPED_TRACE("frame " + std::to_string(n));
-            At(*player, clock, 1000 + uint32_t(40 * n + 20));
+            movie.At(1000 + uint32_t(40 * n + 20));
             EXPECT_EQ(player->FrameIndex(), n);
             const Picture p = Convert(*player, c.pad);
             EXPECT_EQ(p.Number(), n);
@@ -187,13 +200,11 @@ TEST(MoviePlayer, DecodedPicturesEqualTheGeneratedOnesAndReadBackTheirNumbers)
 
 TEST(MoviePlayer, ConvertScalesToAnotherTargetSize)
 {
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(Movie(Spec(202, 100, 30, false)), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     player->Play(0);
-    At(*player, clock, 5 * 40 + 10);
+    movie.At(5 * 40 + 10);
     for (auto [w, h] : {std::pair{800, 600}, std::pair{101, 50}}) {
         Picture p(w, h);
         ASSERT_TRUE(player->ConvertFrame(p.pixels.data(), w, h, p.pitch));
@@ -262,16 +273,14 @@ TEST(MoviePlayer, BottomUpRowsConvertTheRightWayUp)
 
 TEST(MoviePlayer, LoopsRestartAtFrameZeroAndTheEndIsReportedOnce)
 {
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(Movie(Spec(202, 100, 10, false)), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(Movie(Spec(202, 100, 10, false)));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     player->Play(1);  // two passes of 400 ms
     int ended = 0;
     std::vector<int> seen;
     for (uint32_t ms = 20; ms < 1200; ms += 40) {
-        const MoviePlayer::PollResult r = At(*player, clock, ms);
+        const MoviePlayer::PollResult r = movie.At(ms);
         ended += r.ended ? 1 : 0;
         seen.push_back(Convert(*player).Number());
     }
@@ -287,46 +296,42 @@ TEST(MoviePlayer, LoopsRestartAtFrameZeroAndTheEndIsReportedOnce)
 
     // Without end: still playing after five passes.
     player->Play(-1);
-    clock.Set(0);
-    for (uint32_t ms = 20; ms < 2000; ms += 40) EXPECT_FALSE(At(*player, clock, ms).ended);
+    movie.clock.Set(0);
+    for (uint32_t ms = 20; ms < 2000; ms += 40) EXPECT_FALSE(movie.At(ms).ended);
     EXPECT_TRUE(player->IsPlaying());
     EXPECT_EQ(Convert(*player).Number(), int((1980 % 400) / 40));
 }
 
 TEST(MoviePlayer, PauseHoldsThePictureAndTheClock)
 {
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(Movie(Spec(202, 100, 30, false)), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     player->Play(0);
-    At(*player, clock, 3 * 40 + 20);
+    movie.At(3 * 40 + 20);
     ASSERT_EQ(player->FrameIndex(), 3);
     player->SetPause(true);
     EXPECT_TRUE(player->IsPaused());
-    EXPECT_FALSE(At(*player, clock, 5000).newFrame);
+    EXPECT_FALSE(movie.At(5000).newFrame);
     EXPECT_EQ(player->FrameIndex(), 3);
     EXPECT_EQ(player->MsUntilNextFrame(), -1);
     player->SetPause(false);
-    At(*player, clock, 5000 + 40);  // the clock goes on from 140 ms
+    movie.At(5000 + 40);  // the clock goes on from 140 ms
     EXPECT_EQ(player->FrameIndex(), 4);
     EXPECT_EQ(Convert(*player).Number(), 4);
 }
 
 TEST(MoviePlayer, RateTwoHalvesTheTimeAndOnlyARateThatTookEffectIsKept)
 {
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(Movie(Spec(202, 100, 30, false)), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     EXPECT_DOUBLE_EQ(player->GetRate(), 1.0);
     player->Play(0);
-    At(*player, clock, 0);
+    movie.At(0);
     EXPECT_TRUE(player->SetRate(2.0));
     EXPECT_EQ(player->MsUntilNextFrame(), 20);  // picture 1 is 40 ms of movie away
-    At(*player, clock, 210);                     // 420 ms of movie
+    movie.At(210);                     // 420 ms of movie
     EXPECT_EQ(player->FrameIndex(), 10);
     EXPECT_EQ(player->MovieTimeMs(), 420);
     for (double bad : {0.0, -1.0, 5.0, double(NAN), double(INFINITY)}) {
@@ -334,35 +339,33 @@ TEST(MoviePlayer, RateTwoHalvesTheTimeAndOnlyARateThatTookEffectIsKept)
         EXPECT_DOUBLE_EQ(player->GetRate(), 2.0);
     }
     EXPECT_TRUE(player->SetRate(0.5));
-    At(*player, clock, 210 + 160);  // 80 ms more
+    movie.At(210 + 160);  // 80 ms more
     EXPECT_EQ(player->FrameIndex(), 12);
 }
 
 TEST(MoviePlayer, StopKeepsThePictureAndPlayStartsOverWithPauseWorking)
 {
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(Movie(Spec(202, 100, 30, false)), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     player->Play(0);
-    At(*player, clock, 6 * 40 + 20);
+    movie.At(6 * 40 + 20);
     player->Stop();
     EXPECT_FALSE(player->IsPlaying());
-    EXPECT_FALSE(At(*player, clock, 2000).newFrame);
+    EXPECT_FALSE(movie.At(2000).newFrame);
     EXPECT_EQ(Convert(*player).Number(), 6);
     player->SetPause(true);  // nothing while stopped
     EXPECT_FALSE(player->IsPaused());
 
     player->Play(0);
-    EXPECT_TRUE(At(*player, clock, 2000 + 20).newFrame);
+    EXPECT_TRUE(movie.At(2000 + 20).newFrame);
     EXPECT_EQ(Convert(*player).Number(), 0);
     player->SetPause(true);
     EXPECT_TRUE(player->IsPaused());
-    At(*player, clock, 9000);
+    movie.At(9000);
     EXPECT_EQ(player->FrameIndex(), 0);
     player->SetPause(false);
-    At(*player, clock, 9000 + 80);
+    movie.At(9000 + 80);
     EXPECT_EQ(Convert(*player).Number(), 2);
 }
 
@@ -444,14 +447,12 @@ TEST(MoviePlayer, SoundFollowsTheVolumeAndTheRate)
 
 TEST(MoviePlayer, SoundTrackIsIgnoredWithoutADevice)
 {
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(Movie(Spec(202, 100, 20, true)), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(Movie(Spec(202, 100, 20, true)));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     EXPECT_FALSE(player->HasSound());
     player->Play(0);
-    At(*player, clock, 8 * 40 + 5);
+    movie.At(8 * 40 + 5);
     EXPECT_EQ(Convert(*player).Number(), 8);
 }
 
@@ -460,25 +461,22 @@ TEST(MoviePlayer, SoundTrackIsIgnoredWithoutADevice)
 TEST(MoviePlayer, FileRangePlaysAnEntryInsideALargerFile)
 {
     const std::string dir = keva_test::MakeTempDir("movie-range");
-    const std::vector<uint8_t>& movie = Movie(Spec(202, 100, 10, false));
+    const std::vector<uint8_t>& entry = Movie(Spec(202, 100, 10, false));
     std::string bytes(1000, 'x');
-    bytes.append(reinterpret_cast<const char*>(movie.data()), movie.size());
+    bytes.append(reinterpret_cast<const char*>(entry.data()), entry.size());
     bytes.append(500, 'y');
     keva_test::WriteFileBytes(dir + "/DATA.BIN", bytes);
     // The exact range, and one that declares far more bytes than the file has.
-    for (uint64_t size : {uint64_t(movie.size()), uint64_t(1) << 40}) {
+    for (uint64_t size : {uint64_t(entry.size()), uint64_t(1) << 40}) {
         auto file = std::make_unique<platform::ReadFile>();
         ASSERT_TRUE(file->Open(dir + "/DATA.BIN"));
-        FakeClock clock;
-        MovieOptions options;
-        options.clock = &clock;
-        MovieError error = MovieError::kNone;
-        auto player = MoviePlayer::Open(MovieSource::FromFileRange(std::move(file), 1000, size), options, &error);
-        ASSERT_TRUE(player) << platform::MovieErrorText(error);
+        ClockedMovie movie(MovieSource::FromFileRange(std::move(file), 1000, size));
+        ASSERT_TRUE(movie.player);
+        MoviePlayer* player = movie.player.get();
         player->Play(0);
-        At(*player, clock, 9 * 40 + 10);
+        movie.At(9 * 40 + 10);
         EXPECT_EQ(Convert(*player).Number(), 9);
-        EXPECT_TRUE(At(*player, clock, 1000).ended) << "size " << size;
+        EXPECT_TRUE(movie.At(1000).ended) << "size " << size;
     }
     EXPECT_FALSE(MovieSource::FromFileRange(nullptr, 0, 10));
 }
@@ -581,15 +579,13 @@ TEST(MoviePlayer, BadInputFailsWithAClearReason)
 TEST(MoviePlayer, TruncatedMoviePlaysWhatItHasThenEnds)
 {
     const std::vector<uint8_t>& full = Movie(Spec(202, 100, 30, false));
-    FakeClock clock;
-    MovieOptions options;
-    options.clock = &clock;
-    auto player = Open(std::vector<uint8_t>(full.begin(), full.begin() + full.size() / 2), options);
-    ASSERT_TRUE(player);
+    ClockedMovie movie(std::vector<uint8_t>(full.begin(), full.begin() + full.size() / 2));
+    ASSERT_TRUE(movie.player);
+    MoviePlayer* player = movie.player.get();
     player->Play(0);
     int ended = 0, last = -1;
     for (uint32_t ms = 20; ms < 2000; ms += 40) {
-        ended += At(*player, clock, ms).ended ? 1 : 0;
+        ended += movie.At(ms).ended ? 1 : 0;
         const int n = Convert(*player).Number();
         EXPECT_GE(n, last);
         last = n;
