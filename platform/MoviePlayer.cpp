@@ -201,15 +201,10 @@ public:
         {
             std::lock_guard<std::mutex> lock(mMutex);
             mLoops = loops;
-            if (mState == State::kReady && !mDecoderEnded) {
-                // Still at the start: the pictures and sound decoded so far stand.
-                mState = State::kPlaying;
-                mLastMs = mOptions.clock->NowMs();
-                if (mVoice) mVoice->Play(true);
-                return;
-            }
-            Restart(true);
+            // Still at the start, the pictures and sound decoded so far stand.
+            if (mState != State::kReady || mDecoderEnded) Restart(true);
             mState = State::kPlaying;
+            mLastMs = mOptions.clock->NowMs();
             if (mVoice) mVoice->Play(true);
         }
         mCv.notify_all();

@@ -63,6 +63,7 @@ enum class MovieError {
 };
 const char* MovieErrorText(MovieError error);
 
+// The device and the clock are not owned and must outlive the player.
 struct MovieOptions {
     // The device the sound track plays on; null ignores the sound track.
     SoundDevice* sound = nullptr;
