@@ -24,17 +24,17 @@ constexpr int kFrames = 500;  // 20 s at 25 pictures a second
 const std::string& Fixture()
 {
     static const std::string path = [] {
-        moviemake::MovieSpec spec;
-        spec.width = 800;
-        spec.height = 600;
-        spec.frames = kFrames;
-        spec.audio = false;
-        spec.quality = 4;
-        spec.texture = 24;
+        moviemake::MovieRecipe recipe;
+        recipe.width = 800;
+        recipe.height = 600;
+        recipe.frames = kFrames;
+        recipe.audio = false;
+        recipe.quality = 4;
+        recipe.texture = 24;
         std::vector<uint8_t> bytes;
         std::string error;
         const std::string file = std::string(KEVA_BINARY_DIR) + "/bench-movie-800x600.mpg";
-        if (!moviemake::MakeMovie(spec, bytes, &error) || !platform::WriteFileAtomic(file, bytes.data(), bytes.size())) {
+        if (!moviemake::MakeMovie(recipe, bytes, &error) || !platform::WriteFileAtomic(file, bytes.data(), bytes.size())) {
             return std::string();
         }
         return file;

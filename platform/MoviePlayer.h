@@ -9,7 +9,7 @@
 //   stream, not a movie, a picture too large, no picture at all, out of time).
 //   The opened movie stands still at its start, its first picture due.
 // - The decoder thread keeps a bounded queue of decoded pictures (and a second
-//   of sound in the voice) ahead of the movie clock. Update, on the main thread,
+//   of sound in the voice) ahead of the movie clock. Poll, on the main thread,
 //   takes the newest picture that is due and drops the older ones; it never
 //   waits. The movie clock follows the sound when the movie has a sound track
 //   and a device was given (the voice's played-frame count), else `clock`.

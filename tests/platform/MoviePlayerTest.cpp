@@ -36,26 +36,26 @@ namespace {
 
 constexpr uint32_t kWait = 10000;  // the bound of every wait (ms); never reached when all is well
 
-moviemake::MovieSpec Spec(int width, int height, int frames, bool audio)
+moviemake::MovieRecipe Recipe(int width, int height, int frames, bool audio)
 {
-    moviemake::MovieSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.frames = frames;
-    spec.audio = audio;
-    return spec;
+    moviemake::MovieRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.frames = frames;
+    recipe.audio = audio;
+    return recipe;
 }
 
-// Fixtures are made once per spec.
-const std::vector<uint8_t>& Movie(const moviemake::MovieSpec& spec)
+// Fixtures are made once per recipe.
+const std::vector<uint8_t>& Movie(const moviemake::MovieRecipe& recipe)
 {
     static std::map<std::tuple<int, int, int, bool, bool, int>, std::vector<uint8_t>> cache;
-    auto key = std::make_tuple(spec.width, spec.height, spec.frames, spec.video, spec.audio, spec.fps);
+    auto key = std::make_tuple(recipe.width, recipe.height, recipe.frames, recipe.video, recipe.audio, recipe.fps);
     auto it = cache.find(key);
     if (it == cache.end()) {
         std::vector<uint8_t> bytes;
         std::string error;
-        EXPECT_TRUE(moviemake::MakeMovie(spec, bytes, &error)) << error;
+        EXPECT_TRUE(moviemake::MakeMovie(recipe, bytes, &error)) << error;
         it = cache.emplace(key, std::move(bytes)).first;
     }
     return it->second;
@@ -177,7 +177,7 @@ TEST(MoviePlayer, DecodedPicturesEqualTheGeneratedOnesAndReadBackTheirNumbers)
     } cases[] = {{202, 100, 0}, {202, 100, 6}, {320, 240, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pad " + std::to_string(c.pad));
-        ClockedMovie movie(Movie(Spec(c.width, c.height, 30, false)), 1000);
+        ClockedMovie movie(Movie(Recipe(c.width, c.height, 30, false)), 1000);
         ASSERT_TRUE(movie.player);
         MoviePlayer* player = movie.player.get();
         EXPECT_EQ(player->Width(), c.width);
@@ -200,7 +200,7 @@ TEST(MoviePlayer, DecodedPicturesEqualTheGeneratedOnesAndReadBackTheirNumbers)
 
 TEST(MoviePlayer, ConvertScalesToAnotherTargetSize)
 {
-    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ClockedMovie movie(Movie(Recipe(202, 100, 30, false)));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();
     player->Play(0);
@@ -273,7 +273,7 @@ TEST(MoviePlayer, BottomUpRowsConvertTheRightWayUp)
 
 TEST(MoviePlayer, LoopsRestartAtFrameZeroAndTheEndIsReportedOnce)
 {
-    ClockedMovie movie(Movie(Spec(202, 100, 10, false)));
+    ClockedMovie movie(Movie(Recipe(202, 100, 10, false)));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();
     player->Play(1);  // two passes of 400 ms
@@ -304,7 +304,7 @@ TEST(MoviePlayer, LoopsRestartAtFrameZeroAndTheEndIsReportedOnce)
 
 TEST(MoviePlayer, PauseHoldsThePictureAndTheClock)
 {
-    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ClockedMovie movie(Movie(Recipe(202, 100, 30, false)));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();
     player->Play(0);
@@ -323,7 +323,7 @@ TEST(MoviePlayer, PauseHoldsThePictureAndTheClock)
 
 TEST(MoviePlayer, RateTwoHalvesTheTimeAndOnlyARateThatTookEffectIsKept)
 {
-    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ClockedMovie movie(Movie(Recipe(202, 100, 30, false)));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();
     EXPECT_DOUBLE_EQ(player->GetRate(), 1.0);
@@ -345,7 +345,7 @@ TEST(MoviePlayer, RateTwoHalvesTheTimeAndOnlyARateThatTookEffectIsKept)
 
 TEST(MoviePlayer, StopKeepsThePictureAndPlayStartsOverWithPauseWorking)
 {
-    ClockedMovie movie(Movie(Spec(202, 100, 30, false)));
+    ClockedMovie movie(Movie(Recipe(202, 100, 30, false)));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();
     player->Play(0);
@@ -378,7 +378,7 @@ TEST(MoviePlayer, SoundPitchChangesAtTheExpectedTimesAndTheClockFollowsIt)
     options.sound = device.get();
     FakeClock unused;  // the sound is the clock: this one never moves
     options.clock = &unused;
-    auto player = Open(Movie(Spec(202, 100, 50, true)), options);  // 2 s, tone steps every 500 ms
+    auto player = Open(Movie(Recipe(202, 100, 50, true)), options);  // 2 s, tone steps every 500 ms
     ASSERT_TRUE(player);
     EXPECT_TRUE(player->HasSound());
     player->Play(0);
@@ -417,7 +417,7 @@ TEST(MoviePlayer, SoundFollowsTheVolumeAndTheRate)
     MovieOptions options;
     options.sound = device.get();
     options.volume = -600;  // 10^(-0.3): about half the amplitude
-    auto player = Open(Movie(Spec(202, 100, 50, true)), options);
+    auto player = Open(Movie(Recipe(202, 100, 50, true)), options);
     ASSERT_TRUE(player);
     player->Play(0);
     std::vector<int16_t> mixed;
@@ -447,7 +447,7 @@ TEST(MoviePlayer, SoundFollowsTheVolumeAndTheRate)
 
 TEST(MoviePlayer, SoundTrackIsIgnoredWithoutADevice)
 {
-    ClockedMovie movie(Movie(Spec(202, 100, 20, true)));
+    ClockedMovie movie(Movie(Recipe(202, 100, 20, true)));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();
     EXPECT_FALSE(player->HasSound());
@@ -461,7 +461,7 @@ TEST(MoviePlayer, SoundTrackIsIgnoredWithoutADevice)
 TEST(MoviePlayer, FileRangePlaysAnEntryInsideALargerFile)
 {
     const std::string dir = keva_test::MakeTempDir("movie-range");
-    const std::vector<uint8_t>& entry = Movie(Spec(202, 100, 10, false));
+    const std::vector<uint8_t>& entry = Movie(Recipe(202, 100, 10, false));
     std::string bytes(1000, 'x');
     bytes.append(reinterpret_cast<const char*>(entry.data()), entry.size());
     bytes.append(500, 'y');
@@ -546,8 +546,8 @@ private:
 
 TEST(MoviePlayer, BadInputFailsWithAClearReason)
 {
-    const std::vector<uint8_t>& good = Movie(Spec(202, 100, 10, true));
-    moviemake::MovieSpec soundOnly = Spec(202, 100, 10, true);
+    const std::vector<uint8_t>& good = Movie(Recipe(202, 100, 10, true));
+    moviemake::MovieRecipe soundOnly = Recipe(202, 100, 10, true);
     soundOnly.video = false;
     struct Case {
         const char* what;
@@ -578,7 +578,7 @@ TEST(MoviePlayer, BadInputFailsWithAClearReason)
 
 TEST(MoviePlayer, TruncatedMoviePlaysWhatItHasThenEnds)
 {
-    const std::vector<uint8_t>& full = Movie(Spec(202, 100, 30, false));
+    const std::vector<uint8_t>& full = Movie(Recipe(202, 100, 30, false));
     ClockedMovie movie(std::vector<uint8_t>(full.begin(), full.begin() + full.size() / 2));
     ASSERT_TRUE(movie.player);
     MoviePlayer* player = movie.player.get();

@@ -162,38 +162,38 @@ int ReadFrameNumber(const uint32_t* pixels, int width, int height, ptrdiff_t pit
     return (bits ^ inverted) == 0xFFFF ? bits : -1;
 }
 
-std::vector<int16_t> MakeTone(const MovieSpec& spec)
+std::vector<int16_t> MakeTone(const MovieRecipe& recipe)
 {
-    const int64_t frames = int64_t(spec.frames) * spec.sampleRate / spec.fps;
-    std::vector<int16_t> samples(size_t(frames) * size_t(spec.channels));
+    const int64_t frames = int64_t(recipe.frames) * recipe.sampleRate / recipe.fps;
+    std::vector<int16_t> samples(size_t(frames) * size_t(recipe.channels));
     double phase = 0.0;
     for (int64_t i = 0; i < frames; ++i) {
-        const int segment = int(i * 1000 / (int64_t(spec.toneMs) * spec.sampleRate));
-        phase += 2.0 * M_PI * ToneFrequency(segment) / spec.sampleRate;
+        const int segment = int(i * 1000 / (int64_t(recipe.toneMs) * recipe.sampleRate));
+        phase += 2.0 * M_PI * ToneFrequency(segment) / recipe.sampleRate;
         if (phase > 2.0 * M_PI) phase -= 2.0 * M_PI;
         const int16_t v = int16_t(std::lround(std::sin(phase) * 0.4 * 32767.0));
-        for (int c = 0; c < spec.channels; ++c) samples[size_t(i) * size_t(spec.channels) + size_t(c)] = v;
+        for (int c = 0; c < recipe.channels; ++c) samples[size_t(i) * size_t(recipe.channels) + size_t(c)] = v;
     }
     return samples;
 }
 
-bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* error)
+bool MakeMovie(const MovieRecipe& recipe, std::vector<uint8_t>& out, std::string* error)
 {
-    if (!spec.video && !spec.audio) return Fail(error, "a movie needs pictures or sound");
-    if (spec.frames < 1 || spec.frames > 65535) return Fail(error, "frames must be 1-65535");
-    if (spec.fps != 24 && spec.fps != 25 && spec.fps != 30 && spec.fps != 50 && spec.fps != 60) {
+    if (!recipe.video && !recipe.audio) return Fail(error, "a movie needs pictures or sound");
+    if (recipe.frames < 1 || recipe.frames > 65535) return Fail(error, "frames must be 1-65535");
+    if (recipe.fps != 24 && recipe.fps != 25 && recipe.fps != 30 && recipe.fps != 50 && recipe.fps != 60) {
         return Fail(error, "fps must be 24, 25, 30, 50 or 60");
     }
-    if (spec.video && (spec.width < 16 || spec.height < 16 || spec.width > 4095 || spec.height > 4095 ||
-                       spec.width % 2 || spec.height % 2)) {
+    if (recipe.video && (recipe.width < 16 || recipe.height < 16 || recipe.width > 4095 || recipe.height > 4095 ||
+                       recipe.width % 2 || recipe.height % 2)) {
         return Fail(error, "width and height must be even, 16-4095");
     }
-    if (spec.audio && ((spec.sampleRate != 32000 && spec.sampleRate != 44100 && spec.sampleRate != 48000) ||
-                       spec.channels < 1 || spec.channels > 2 || spec.toneMs < 1)) {
+    if (recipe.audio && ((recipe.sampleRate != 32000 && recipe.sampleRate != 44100 && recipe.sampleRate != 48000) ||
+                       recipe.channels < 1 || recipe.channels > 2 || recipe.toneMs < 1)) {
         return Fail(error, "sound must be 32000, 44100 or 48000 Hz, 1 or 2 channels");
     }
-    if (spec.quality < 1 || spec.quality > 31 || spec.gop < 1) return Fail(error, "quality 1-31, gop at least 1");
-    if (spec.texture < 0 || spec.texture > 40) return Fail(error, "texture 0-40");
+    if (recipe.quality < 1 || recipe.quality > 31 || recipe.gop < 1) return Fail(error, "quality 1-31, gop at least 1");
+    if (recipe.texture < 0 || recipe.texture > 40) return Fail(error, "texture 0-40");
 
     // The encoder's notes on clipped coefficients and buffer sizes are noise here.
     if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
@@ -205,42 +205,42 @@ bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* er
     e.packet = av_packet_alloc();
     if (!e.frame || !e.packet) return Fail(error, "out of memory");
 
-    if (spec.video) {
+    if (recipe.video) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
         if (!codec) return Fail(error, "no mpeg1video encoder");
         e.video = avcodec_alloc_context3(codec);
         e.videoStream = avformat_new_stream(e.format, nullptr);
         if (!e.video || !e.videoStream) return Fail(error, "out of memory");
-        e.video->width = spec.width;
-        e.video->height = spec.height;
-        e.video->time_base = AVRational{1, spec.fps};
-        e.video->framerate = AVRational{spec.fps, 1};
+        e.video->width = recipe.width;
+        e.video->height = recipe.height;
+        e.video->time_base = AVRational{1, recipe.fps};
+        e.video->framerate = AVRational{recipe.fps, 1};
         e.video->pix_fmt = AV_PIX_FMT_YUV420P;
-        e.video->gop_size = spec.gop;
+        e.video->gop_size = recipe.gop;
         e.video->max_b_frames = 0;
         e.video->thread_count = 1;
         e.video->flags |= AV_CODEC_FLAG_QSCALE;
-        e.video->global_quality = FF_QP2LAMBDA * spec.quality;
+        e.video->global_quality = FF_QP2LAMBDA * recipe.quality;
         // Only declared (the fixed quantiser decides the size); the muxer plans with it.
-        e.video->bit_rate = std::max<int64_t>(1000000, int64_t(spec.width) * spec.height * spec.fps);
+        e.video->bit_rate = std::max<int64_t>(1000000, int64_t(recipe.width) * recipe.height * recipe.fps);
         if (avcodec_open2(e.video, codec, nullptr) < 0) return Fail(error, "the mpeg1video encoder refused the size");
         avcodec_parameters_from_context(e.videoStream->codecpar, e.video);
         e.videoStream->time_base = e.video->time_base;
-        e.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height,
+        e.sws = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_BGRA, recipe.width, recipe.height,
                                AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!e.sws) return Fail(error, "no colour converter");
     }
-    if (spec.audio) {
+    if (recipe.audio) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
         if (!codec) return Fail(error, "no mp2 encoder");
         e.audio = avcodec_alloc_context3(codec);
         e.audioStream = avformat_new_stream(e.format, nullptr);
         if (!e.audio || !e.audioStream) return Fail(error, "out of memory");
         e.audio->sample_fmt = AV_SAMPLE_FMT_S16;
-        e.audio->sample_rate = spec.sampleRate;
-        av_channel_layout_default(&e.audio->ch_layout, spec.channels);
-        e.audio->bit_rate = spec.channels == 2 ? 192000 : 96000;
-        e.audio->time_base = AVRational{1, spec.sampleRate};
+        e.audio->sample_rate = recipe.sampleRate;
+        av_channel_layout_default(&e.audio->ch_layout, recipe.channels);
+        e.audio->bit_rate = recipe.channels == 2 ? 192000 : 96000;
+        e.audio->time_base = AVRational{1, recipe.sampleRate};
         if (avcodec_open2(e.audio, codec, nullptr) < 0) return Fail(error, "the mp2 encoder refused the format");
         avcodec_parameters_from_context(e.audioStream->codecpar, e.audio);
         e.audioStream->time_base = e.audio->time_base;
@@ -248,14 +248,14 @@ bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* er
     if (avio_open_dyn_buf(&e.format->pb) < 0) return Fail(error, "out of memory");
     if (avformat_write_header(e.format, nullptr) < 0) return Fail(error, "the muxer refused the streams");
 
-    const std::vector<int16_t> tone = spec.audio ? MakeTone(spec) : std::vector<int16_t>();
-    const int64_t toneFrames = int64_t(tone.size()) / std::max(spec.channels, 1);
+    const std::vector<int16_t> tone = recipe.audio ? MakeTone(recipe) : std::vector<int16_t>();
+    const int64_t toneFrames = int64_t(tone.size()) / std::max(recipe.channels, 1);
     int64_t soundDone = 0;
     const int chunk = e.audio ? e.audio->frame_size : 0;
     // Pictures and sound in time order, so the muxer interleaves them closely.
-    for (int n = 0; n <= spec.frames; ++n) {
+    for (int n = 0; n <= recipe.frames; ++n) {
         if (e.audio) {
-            const int64_t until = n == spec.frames ? toneFrames : int64_t(n + 1) * spec.sampleRate / spec.fps;
+            const int64_t until = n == recipe.frames ? toneFrames : int64_t(n + 1) * recipe.sampleRate / recipe.fps;
             while (soundDone < until) {
                 av_frame_unref(e.frame);
                 e.frame->format = e.audio->sample_fmt;
@@ -267,9 +267,9 @@ bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* er
                 }
                 int16_t* dst = reinterpret_cast<int16_t*>(e.frame->data[0]);
                 for (int i = 0; i < chunk; ++i) {
-                    for (int c = 0; c < spec.channels; ++c) {
+                    for (int c = 0; c < recipe.channels; ++c) {
                         const int64_t at = soundDone + i;
-                        dst[i * spec.channels + c] = at < toneFrames ? tone[size_t(at * spec.channels + c)] : 0;
+                        dst[i * recipe.channels + c] = at < toneFrames ? tone[size_t(at * recipe.channels + c)] : 0;
                     }
                 }
                 e.frame->pts = soundDone;
@@ -277,16 +277,16 @@ bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* er
                 if (!e.Encode(e.audio, e.audioStream, e.frame)) return Fail(error, "mp2 encoding failed");
             }
         }
-        if (e.video && n < spec.frames) {
-            const std::vector<uint32_t> picture = DrawFrame(spec.width, spec.height, n, spec.texture);
+        if (e.video && n < recipe.frames) {
+            const std::vector<uint32_t> picture = DrawFrame(recipe.width, recipe.height, n, recipe.texture);
             av_frame_unref(e.frame);
             e.frame->format = AV_PIX_FMT_YUV420P;
-            e.frame->width = spec.width;
-            e.frame->height = spec.height;
+            e.frame->width = recipe.width;
+            e.frame->height = recipe.height;
             if (av_frame_get_buffer(e.frame, 0) < 0) return Fail(error, "out of memory");
             const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(picture.data()), nullptr, nullptr, nullptr};
-            const int srcStride[4] = {spec.width * 4, 0, 0, 0};
-            sws_scale(e.sws, src, srcStride, 0, spec.height, e.frame->data, e.frame->linesize);
+            const int srcStride[4] = {recipe.width * 4, 0, 0, 0};
+            sws_scale(e.sws, src, srcStride, 0, recipe.height, e.frame->data, e.frame->linesize);
             e.frame->pts = n;
             e.frame->quality = e.video->global_quality;
             e.frame->pict_type = AV_PICTURE_TYPE_NONE;

@@ -17,7 +17,7 @@
 
 namespace moviemake {
 
-struct MovieSpec {
+struct MovieRecipe {
     int width = 320;
     int height = 240;
     int frames = 50;      // pictures; with sound only, the sound lasts as long as they would
@@ -49,10 +49,10 @@ std::vector<uint32_t> DrawFrame(int width, int height, int n, int texture = 0);
 int ReadFrameNumber(const uint32_t* pixels, int width, int height, ptrdiff_t pitch);
 
 // The sound of the movie as interleaved 16-bit samples (what the encoder is given).
-std::vector<int16_t> MakeTone(const MovieSpec& spec);
+std::vector<int16_t> MakeTone(const MovieRecipe& recipe);
 
-// Encodes the movie into `out`. False with a reason for a spec the encoders
+// Encodes the movie into `out`. False with a reason for a recipe the encoders
 // refuse or an encoder failure.
-bool MakeMovie(const MovieSpec& spec, std::vector<uint8_t>& out, std::string* error);
+bool MakeMovie(const MovieRecipe& recipe, std::vector<uint8_t>& out, std::string* error);
 
 }  // namespace moviemake

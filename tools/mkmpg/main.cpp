@@ -26,37 +26,37 @@ int Usage()
 int main(int argc, char** argv)
 {
     if (argc < 2 || argv[1][0] == '-') return Usage();
-    moviemake::MovieSpec spec;
+    moviemake::MovieRecipe recipe;
     for (int i = 2; i < argc; ++i) {
         const std::string opt = argv[i];
         if (opt == "--no-audio") {
-            spec.audio = false;
+            recipe.audio = false;
             continue;
         }
         if (opt == "--audio-only") {
-            spec.video = false;
+            recipe.video = false;
             continue;
         }
         if (i + 1 >= argc) return Usage();
         const char* value = argv[++i];
         if (opt == "--size") {
-            if (std::sscanf(value, "%dx%d", &spec.width, &spec.height) != 2) return Usage();
+            if (std::sscanf(value, "%dx%d", &recipe.width, &recipe.height) != 2) return Usage();
         } else if (opt == "--frames") {
-            spec.frames = std::atoi(value);
+            recipe.frames = std::atoi(value);
         } else if (opt == "--fps") {
-            spec.fps = std::atoi(value);
+            recipe.fps = std::atoi(value);
         } else if (opt == "--rate") {
-            spec.sampleRate = std::atoi(value);
+            recipe.sampleRate = std::atoi(value);
         } else if (opt == "--channels") {
-            spec.channels = std::atoi(value);
+            recipe.channels = std::atoi(value);
         } else if (opt == "--tone-ms") {
-            spec.toneMs = std::atoi(value);
+            recipe.toneMs = std::atoi(value);
         } else if (opt == "--quality") {
-            spec.quality = std::atoi(value);
+            recipe.quality = std::atoi(value);
         } else if (opt == "--gop") {
-            spec.gop = std::atoi(value);
+            recipe.gop = std::atoi(value);
         } else if (opt == "--texture") {
-            spec.texture = std::atoi(value);
+            recipe.texture = std::atoi(value);
         } else {
             std::fprintf(stderr, "mkmpg: unknown option %s\n", opt.c_str());
             return 2;
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!moviemake::MakeMovie(spec, bytes, &error)) {
+    if (!moviemake::MakeMovie(recipe, bytes, &error)) {
         std::fprintf(stderr, "mkmpg: %s\n", error.c_str());
         return 1;
     }
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s: %s%s, %d frames at %d fps, %zu bytes\n", argv[1],
-                spec.video ? (std::to_string(spec.width) + "x" + std::to_string(spec.height)).c_str() : "no pictures",
-                spec.audio ? ", with sound" : "", spec.frames, spec.fps, bytes.size());
+                recipe.video ? (std::to_string(recipe.width) + "x" + std::to_string(recipe.height)).c_str() : "no pictures",
+                recipe.audio ? ", with sound" : "", recipe.frames, recipe.fps, bytes.size());
     return 0;
 }
