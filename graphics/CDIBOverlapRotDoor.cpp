@@ -15,10 +15,10 @@
 namespace {
 
 constexpr float kPi = 3.1415927f;
-// The door is blitted with bilinear sampling: it is shown shrunk and enlarged
-// by perspective all the way through, and nearest sampling makes its
-// patterns crawl as it turns.
-constexpr bool kDoorBilinear = true;
+// The door is blitted with nearest sampling: perspective enlarges it at most
+// 1.2 times, where smoothing changes little, and the shaded blit's bilinear
+// spans cost five times as much (about 6 ms, most of the frame budget).
+constexpr bool kDoorBilinear = false;
 
 struct RotDoorState : OverlapState {
     int32_t nMode = 0;     // 1 horizontal axis, 2 the view axis, else vertical

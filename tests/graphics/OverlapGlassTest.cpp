@@ -52,6 +52,7 @@ protected:
         target.FillFull(0xFF00FF00u);
         keva::SeedRandom(144);
     }
+    void TearDown() override { SetPixelPath(PixelPath::Auto); }
 
     // Starts Glass in `mode` over 1000 ms.
     void Start(CDIBOverlap& ov, int32_t mode)
@@ -201,6 +202,87 @@ TEST_F(GlassTest, UnknownModesSpinThePiecesInPlace)
     }
 }
 
+// A zero or negative duration: the first Draw shows the flat grid, the first
+// Move ends the transition without placing the pieces; a skip places them at
+// the end at once.
+TEST_F(GlassTest, ShortDurationsAndSkipEndAsThePlayerSays)
+{
+    SetPixelPath(PixelPath::Exact);
+    for (int32_t time : {0, -5}) {
+        CDIBOverlap ov;
+        OVPARAM p = GlassRecord(time, 0);
+        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+        ov.Draw(&target);
+        EXPECT_TRUE(keva_test::ImagesEqual(from, target)) << time;
+        const uint32_t before = keva::RandomState();
+        ov.Move(30);
+        EXPECT_EQ(ov.mbActive, 0) << time;
+        EXPECT_EQ(keva::RandomState(), before);
+    }
+    CDIBOverlap ov;
+    Start(ov, 0);
+    ov.Move(30);
+    ov.mbSkip = 1;
+    ov.Move(30);
+    EXPECT_EQ(ov.mnTime, 1000);
+    ov.Draw(&target);
+    EXPECT_TRUE(keva_test::ImagesEqual(to, target));  // every piece has flown off
+    ov.Move(30);
+    EXPECT_EQ(ov.mbActive, 0);
+}
+
+// Missing pictures draw what there is; a FROM smaller than the grid gives
+// only the pixels it has (the blits keep their reads inside it), a smaller
+// target is clipped; each at every stage of the burst and the spin.
+TEST_F(GlassTest, MissingAndSmallPicturesAreSafe)
+{
+    SetPixelPath(PixelPath::Exact);
+    CDIBImage small, screen;
+    ASSERT_TRUE(small.Create(100, 80));
+    ASSERT_TRUE(screen.Create(320, 240));
+    Checkerboard(small, 8);
+    {
+        CDIBOverlap ov;
+        OVPARAM p = GlassRecord(1000, 0);
+        ASSERT_TRUE(ov.InitEffect(nullptr, nullptr, &p));
+        for (int32_t t : {0, 500, 1000}) {
+            AdvanceTo(ov, t);
+            ov.Draw(&target);
+        }
+        EXPECT_TRUE(keva_test::RectIs(target, 0, 0, W, H, 0xFF00FF00u));
+    }
+    {
+        // At the start: FROM's 100 x 80 over TO.
+        CDIBOverlap ov;
+        OVPARAM p = GlassRecord(1000, 0);
+        ASSERT_TRUE(ov.InitEffect(&small, &to, &p));
+        ov.Draw(&target);
+        std::vector<uint32_t> want = keva_test::Pixels(to);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x) want[size_t(y * W + x)] = small.GetRow(y)[x];
+        EXPECT_TRUE(keva_test::ImageEquals(target, want));
+    }
+    {
+        // A 320 x 240 target shows the top-left of FROM.
+        CDIBOverlap ov;
+        OVPARAM p = GlassRecord(1000, 0);
+        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+        ov.Draw(&screen);
+        for (int y = 0; y < 240; ++y)
+            ASSERT_TRUE(keva_test::PixelsEqual(from.GetRow(y), screen.GetRow(y), 320, 1)) << y;
+    }
+    for (int32_t mode : {0, 5}) {
+        CDIBOverlap ov;
+        OVPARAM p = GlassRecord(1000, mode);
+        ASSERT_TRUE(ov.InitEffect(&small, &to, &p));
+        for (int32_t t = 0; t <= 1000; t += 100) {
+            AdvanceTo(ov, t);
+            ov.Draw(&target);
+            ov.Draw(&screen);
+        }
+    }
+}
+
 // ---- the pictures ----
 
 // Before the first Move the quads are the flat grid: each piece is an
@@ -290,7 +372,9 @@ TEST_P(GlassPath, StraightFlightsEndOnToButTheFarColumn)
                 (x >= c.left && x <= c.right ? inside : outside)++;
             }
         EXPECT_EQ(outside, 0) << c.mode;
-        if (c.right >= c.left) EXPECT_GT(inside, 0) << c.mode;
+        if (c.right >= c.left) {
+            EXPECT_GT(inside, 0) << c.mode;
+        }
     }
 }
 

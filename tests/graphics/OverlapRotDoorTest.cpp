@@ -152,6 +152,76 @@ TEST_P(DoorTest, StartMakesBothSidesOpaqueAndDrawsNothingAtZero)
     EXPECT_TRUE(keva_test::RectIs(target, 0, 0, W, H, kMarker));
 }
 
+// A zero or negative duration draws nothing and ends on the first Move; a
+// skip shows the end of the turn at once.
+TEST_P(DoorTest, ShortDurationsAndSkipEndAsThePlayerSays)
+{
+    for (int32_t time : {0, -5}) {
+        CDIBOverlap ov;
+        Start(ov, 0, time);
+        ov.Draw(&target);
+        EXPECT_TRUE(keva_test::RectIs(target, 0, 0, W, H, kMarker)) << time;
+        ov.Move(30);
+        EXPECT_EQ(ov.mbActive, 0) << time;
+    }
+    CDIBOverlap ov;
+    Start(ov, 0);
+    ov.Move(30);
+    ov.mbSkip = 1;
+    ov.Move(30);
+    EXPECT_EQ(ov.mnTime, 1000);
+    int32_t side = -1;
+    const DIBVERTEX* q = overlap::RotDoorQuad(ov, &side);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(side, 1);
+    EXPECT_EQ(q->pos[DIBVERTEX::BR].x, 799);
+    EXPECT_EQ(q->pos[DIBVERTEX::BR].y, 599);
+    ov.Move(30);
+    EXPECT_EQ(ov.mbActive, 0);
+}
+
+// Missing pictures leave the black fill alone; a smaller side is stretched
+// over the door (its own corners as the source), a smaller target clipped.
+TEST_P(DoorTest, MissingAndSmallPicturesAreSafe)
+{
+    {
+        CDIBOverlap ov;
+        OVPARAM p = DoorRecord(1000, 0);
+        ASSERT_TRUE(ov.InitEffect(nullptr, nullptr, &p));
+        AdvanceTo(ov, 250);
+        ov.Draw(&target);
+        EXPECT_TRUE(keva_test::RectIs(target, 0, 0, W, H, 0u));
+    }
+    CDIBImage small, screen;
+    ASSERT_TRUE(small.Create(100, 80));
+    ASSERT_TRUE(screen.Create(320, 240));
+    Checkerboard(small, 8);
+    for (int32_t mode : {0, 1, 2}) {
+        CDIBOverlap ov;
+        OVPARAM p = DoorRecord(1000, mode);
+        ASSERT_TRUE(ov.InitEffect(&small, &to, &p));
+        AdvanceTo(ov, 250);
+        const DIBVERTEX* q = overlap::RotDoorQuad(ov, nullptr);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->src[DIBVERTEX::BR].u, 99);
+        EXPECT_EQ(q->src[DIBVERTEX::BR].v, 79);
+        for (int32_t t = 250; t <= 1000; t += 250) {
+            AdvanceTo(ov, t);
+            ov.Draw(&target);
+            ov.Draw(&screen);
+        }
+    }
+    // The turn's end in the small target: TO's top-left, over black.
+    CDIBOverlap ov;
+    OVPARAM p = DoorRecord(1000, 0);
+    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    AdvanceTo(ov, 1000);
+    ov.Draw(&screen);
+    std::vector<uint32_t> want(size_t(320) * 240, 0u);
+    RefBltBlend(want, 320, 240, to, 0, 0, 0, 0, W, H, 0xFFFEFEFEu, IsMMXSupported());
+    EXPECT_TRUE(keva_test::ImageEquals(screen, want));
+}
+
 // The turn at a quarter, halfway (edge-on: a line), just past it (TO
 // unmirrored, its far half dark) and at the end.
 TEST_P(DoorPath, TurnAtQuarterHalfAndEnd)
