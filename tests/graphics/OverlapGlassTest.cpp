@@ -13,72 +13,30 @@
 #include "graphics/OVPARAM.h"
 #include "core/Random.h"
 #include "tests/graphics/EffectImageRef.h"
+#include "tests/graphics/OverlapModeRig.h"
 #include "tests/support/ImageDiff.h"
 
 using namespace effect_test;
 
 namespace {
 
-constexpr int W = 800;
-constexpr int H = 600;
-
-OVPARAM GlassRecord(int32_t time, int32_t mode)
-{
-    OVPARAM p;
-    p.Clear();
-    p.nEffect = OV_GLASS;
-    p.mode.nTime = time;
-    p.mode.nMode = mode;
-    return p;
-}
-
-// Runs Move until the clock reads t (30 ms frames, the last one shorter).
-void AdvanceTo(CDIBOverlap& ov, int32_t t)
-{
-    while (ov.mnTime < t) ov.Move(std::min(30, t - ov.mnTime));
-}
+using namespace overlap_test;
 
 bool Finite(const CVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-class GlassTest : public ::testing::Test {
+// The generator starts from one seed in every test.
+template <class Rig>
+class GlassRig : public Rig {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(from.Create(W, H));
-        ASSERT_TRUE(to.Create(W, H));
-        ASSERT_TRUE(target.Create(W, H));
-        Checkerboard(from, 40);
-        Gradient(to);
-        target.FillFull(0xFF00FF00u);
+        Rig::SetUp();
         keva::SeedRandom(144);
     }
-    void TearDown() override { SetPixelPath(PixelPath::Auto); }
-
-    // Starts Glass in `mode` over 1000 ms.
-    void Start(CDIBOverlap& ov, int32_t mode)
-    {
-        OVPARAM p = GlassRecord(1000, mode);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    }
-
-    CDIBImage from, to, target;
+    void Start(CDIBOverlap& ov, int32_t mode, int32_t time = 1000) { Rig::Start(ov, OV_GLASS, mode, time); }
 };
-
-class GlassPath : public OnPath {
-protected:
-    void SetUp() override
-    {
-        OnPath::SetUp();
-        ASSERT_TRUE(from.Create(W, H));
-        ASSERT_TRUE(to.Create(W, H));
-        ASSERT_TRUE(target.Create(W, H));
-        Checkerboard(from, 40);
-        Gradient(to);
-        target.FillFull(0xFF00FF00u);
-        keva::SeedRandom(144);
-    }
-    CDIBImage from, to, target;
-};
+using GlassTest = GlassRig<OnProcessorPath>;
+using GlassPath = GlassRig<OnEachPath>;
 
 // ---- the start ----
 
@@ -210,8 +168,7 @@ TEST_F(GlassTest, ShortDurationsAndSkipEndAsThePlayerSays)
     SetPixelPath(PixelPath::Exact);
     for (int32_t time : {0, -5}) {
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(time, 0);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+        Start(ov, 0, time);
         ov.Draw(&target);
         EXPECT_TRUE(keva_test::ImagesEqual(from, target)) << time;
         const uint32_t before = keva::RandomState();
@@ -243,7 +200,7 @@ TEST_F(GlassTest, MissingAndSmallPicturesAreSafe)
     Checkerboard(small, 8);
     {
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(1000, 0);
+        OVPARAM p = ModeRecord(OV_GLASS, 1000, 0);
         ASSERT_TRUE(ov.InitEffect(nullptr, nullptr, &p));
         for (int32_t t : {0, 500, 1000}) {
             AdvanceTo(ov, t);
@@ -254,7 +211,7 @@ TEST_F(GlassTest, MissingAndSmallPicturesAreSafe)
     {
         // At the start: FROM's 100 x 80 over TO.
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(1000, 0);
+        OVPARAM p = ModeRecord(OV_GLASS, 1000, 0);
         ASSERT_TRUE(ov.InitEffect(&small, &to, &p));
         ov.Draw(&target);
         std::vector<uint32_t> want = keva_test::Pixels(to);
@@ -265,15 +222,14 @@ TEST_F(GlassTest, MissingAndSmallPicturesAreSafe)
     {
         // A 320 x 240 target shows the top-left of FROM.
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(1000, 0);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+        Start(ov, 0);
         ov.Draw(&screen);
         for (int y = 0; y < 240; ++y)
             ASSERT_TRUE(keva_test::PixelsEqual(from.GetRow(y), screen.GetRow(y), 320, 1)) << y;
     }
     for (int32_t mode : {0, 5}) {
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(1000, mode);
+        OVPARAM p = ModeRecord(OV_GLASS, 1000, mode);
         ASSERT_TRUE(ov.InitEffect(&small, &to, &p));
         for (int32_t t = 0; t <= 1000; t += 100) {
             AdvanceTo(ov, t);
@@ -291,8 +247,7 @@ TEST_F(GlassTest, MissingAndSmallPicturesAreSafe)
 TEST_P(GlassPath, StartShowsFromInPiecesExactlyOverTo)
 {
     CDIBOverlap ov;
-    OVPARAM p = GlassRecord(1000, 0);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    Start(ov, 0);
     ov.Draw(&target);
     std::vector<uint32_t> want = keva_test::Pixels(from);
     for (uint32_t& px : want) {
@@ -310,16 +265,8 @@ TEST_P(GlassPath, BurstAtStartMiddleAndEnd)
     CDIBImage sheet;
     ASSERT_TRUE(sheet.Create(W * 3, H));
     CDIBOverlap ov;
-    OVPARAM p = GlassRecord(1000, 0);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    ov.Draw(&target);
-    Paste(sheet, target, 0, 0);
-    AdvanceTo(ov, 500);
-    ov.Draw(&target);
-    Paste(sheet, target, W, 0);
-    AdvanceTo(ov, 1000);
-    ov.Draw(&target);
-    Paste(sheet, target, 2 * W, 0);
+    Start(ov, 0);
+    Shoot(ov, sheet, {0, 500, 1000});
     // Every piece has flown off screen.
     EXPECT_TRUE(keva_test::ImagesEqual(to, target));
     ExpectPicture(sheet, Packed() ? "overlap_glass_packed" : "overlap_glass_exact");
@@ -341,11 +288,8 @@ TEST_P(GlassPath, DirectionsAndTheSpinInPlace)
     int i = 0;
     for (auto s : shots) {
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(1000, s.mode);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-        AdvanceTo(ov, s.t);
-        ov.Draw(&target);
-        Paste(sheet, target, W * i++, 0);
+        Start(ov, s.mode);
+        i = Shoot(ov, sheet, {s.t}, i);
     }
     ExpectPicture(sheet, "overlap_glass_modes");
 }
@@ -361,8 +305,7 @@ TEST_P(GlassPath, StraightFlightsEndOnToButTheFarColumn)
     } cases[] = {{1, 0, -1}, {2, 0, -1}, {3, 0, 63}, {4, 736, 799}};
     for (auto c : cases) {
         CDIBOverlap ov;
-        OVPARAM p = GlassRecord(1000, c.mode);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+        Start(ov, c.mode);
         AdvanceTo(ov, 1000);
         ov.Draw(&target);
         int outside = 0, inside = 0;

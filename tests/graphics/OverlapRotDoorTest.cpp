@@ -13,60 +13,30 @@
 #include "graphics/OVPARAM.h"
 #include "core/Random.h"
 #include "tests/graphics/EffectImageRef.h"
+#include "tests/graphics/OverlapModeRig.h"
 #include "tests/support/ImageDiff.h"
 
 using namespace effect_test;
 
 namespace {
 
-constexpr int W = 800;
-constexpr int H = 600;
-constexpr uint32_t kMarker = 0xFF00FF00u;
-
-OVPARAM DoorRecord(int32_t time, int32_t mode)
-{
-    OVPARAM p;
-    p.Clear();
-    p.nEffect = OV_ROTDOOR;
-    p.mode.nTime = time;
-    p.mode.nMode = mode;
-    return p;
-}
-
-void AdvanceTo(CDIBOverlap& ov, int32_t t)
-{
-    while (ov.mnTime < t) ov.Move(std::min(30, t - ov.mnTime));
-}
+using namespace overlap_test;
 
 struct Corner {
     int x, y, shade;
 };
 
-class DoorPath : public OnPath {
+template <class Rig>
+class DoorRig : public Rig {
 protected:
-    void SetUp() override
-    {
-        OnPath::SetUp();
-        ASSERT_TRUE(from.Create(W, H));
-        ASSERT_TRUE(to.Create(W, H));
-        ASSERT_TRUE(target.Create(W, H));
-        Checkerboard(from, 40);
-        Gradient(to);
-        target.FillFull(kMarker);
-    }
-    void Start(CDIBOverlap& ov, int32_t mode, int32_t time = 1000)
-    {
-        OVPARAM p = DoorRecord(time, mode);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    }
-    CDIBImage from, to, target;
+    void Start(CDIBOverlap& ov, int32_t mode, int32_t time = 1000) { Rig::Start(ov, OV_ROTDOOR, mode, time); }
 };
-
-class DoorTest : public DoorPath {};
+using DoorTest = DoorRig<OnProcessorPath>;
+using DoorPath = DoorRig<OnEachPath>;
 
 // Corners and shades of the door as the turn goes on: the half that turns
 // away darkens; halfway the door is edge-on and TO takes over.
-TEST_P(DoorTest, QuadFollowsTheTurn)
+TEST_F(DoorTest, QuadFollowsTheTurn)
 {
     const struct {
         int32_t mode, t, side;
@@ -114,7 +84,7 @@ TEST_P(DoorTest, QuadFollowsTheTurn)
 // At exactly half the turn TO is shown, and turned on by the half-turn like
 // every later frame: about the view axis it stands at three quarters of a
 // turn (as the frame after it), not at a quarter (upside down against it).
-TEST_P(DoorTest, HalfwayShowsToTurnedLikeTheFramesAfterIt)
+TEST_F(DoorTest, HalfwayShowsToTurnedLikeTheFramesAfterIt)
 {
     CDIBOverlap ov;
     Start(ov, 2);
@@ -136,7 +106,7 @@ TEST_P(DoorTest, HalfwayShowsToTurnedLikeTheFramesAfterIt)
 
 // The start makes both of the owner's pictures opaque; nothing is drawn
 // until the clock has passed 0.
-TEST_P(DoorTest, StartMakesBothSidesOpaqueAndDrawsNothingAtZero)
+TEST_F(DoorTest, StartMakesBothSidesOpaqueAndDrawsNothingAtZero)
 {
     for (CDIBImage* img : {&from, &to})
         for (int y = 0; y < H; ++y)
@@ -154,7 +124,7 @@ TEST_P(DoorTest, StartMakesBothSidesOpaqueAndDrawsNothingAtZero)
 
 // A zero or negative duration draws nothing and ends on the first Move; a
 // skip shows the end of the turn at once.
-TEST_P(DoorTest, ShortDurationsAndSkipEndAsThePlayerSays)
+TEST_F(DoorTest, ShortDurationsAndSkipEndAsThePlayerSays)
 {
     for (int32_t time : {0, -5}) {
         CDIBOverlap ov;
@@ -182,11 +152,11 @@ TEST_P(DoorTest, ShortDurationsAndSkipEndAsThePlayerSays)
 
 // Missing pictures leave the black fill alone; a smaller side is stretched
 // over the door (its own corners as the source), a smaller target clipped.
-TEST_P(DoorTest, MissingAndSmallPicturesAreSafe)
+TEST_F(DoorTest, MissingAndSmallPicturesAreSafe)
 {
     {
         CDIBOverlap ov;
-        OVPARAM p = DoorRecord(1000, 0);
+        OVPARAM p = ModeRecord(OV_ROTDOOR, 1000, 0);
         ASSERT_TRUE(ov.InitEffect(nullptr, nullptr, &p));
         AdvanceTo(ov, 250);
         ov.Draw(&target);
@@ -198,7 +168,7 @@ TEST_P(DoorTest, MissingAndSmallPicturesAreSafe)
     Checkerboard(small, 8);
     for (int32_t mode : {0, 1, 2}) {
         CDIBOverlap ov;
-        OVPARAM p = DoorRecord(1000, mode);
+        OVPARAM p = ModeRecord(OV_ROTDOOR, 1000, mode);
         ASSERT_TRUE(ov.InitEffect(&small, &to, &p));
         AdvanceTo(ov, 250);
         const DIBVERTEX* q = overlap::RotDoorQuad(ov, nullptr);
@@ -213,8 +183,7 @@ TEST_P(DoorTest, MissingAndSmallPicturesAreSafe)
     }
     // The turn's end in the small target: TO's top-left, over black.
     CDIBOverlap ov;
-    OVPARAM p = DoorRecord(1000, 0);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    Start(ov, 0);
     AdvanceTo(ov, 1000);
     ov.Draw(&screen);
     std::vector<uint32_t> want(size_t(320) * 240, 0u);
@@ -230,12 +199,7 @@ TEST_P(DoorPath, TurnAtQuarterHalfAndEnd)
     ASSERT_TRUE(sheet.Create(W * 4, H));
     CDIBOverlap ov;
     Start(ov, 0);
-    int i = 0;
-    for (int32_t t : {250, 500, 520, 1000}) {
-        AdvanceTo(ov, t);
-        ov.Draw(&target);
-        Paste(sheet, target, W * i++, 0);
-    }
+    Shoot(ov, sheet, {250, 500, 520, 1000});
     ExpectPicture(sheet, Packed() ? "overlap_rotdoor_packed" : "overlap_rotdoor_exact");
 
     // The last frame is TO one to one, blended over black with the colour
@@ -257,17 +221,11 @@ TEST_P(DoorPath, HorizontalAndViewAxes)
     for (int32_t mode : {1, 2}) {
         CDIBOverlap ov;
         Start(ov, mode);
-        for (int32_t t : {250, 750}) {
-            AdvanceTo(ov, t);
-            ov.Draw(&target);
-            Paste(sheet, target, W * i++, 0);
-        }
+        i = Shoot(ov, sheet, {250, 750}, i);
     }
     ExpectPicture(sheet, Packed() ? "overlap_rotdoor_axes_packed" : "overlap_rotdoor_axes_exact");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DoorPath, EFFECT_PATHS);
-INSTANTIATE_TEST_SUITE_P(Paths, DoorTest, ::testing::Values(PathCase{PixelPath::Auto, SimdLevel::Auto, "Auto"}),
-                         [](const ::testing::TestParamInfo<PathCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
