@@ -232,7 +232,7 @@ inline CMatrix OverlapCamera(float distance, float farPlane, float nearPlane)
 
 // One piece of the Glass transition.
 struct GLASSPIECE {
-    CVector position;   // top-left corner in space (the grid point before the first Move)
+    CVector position;   // top-left corner in space (its grid point until the first Move)
     CVector direction;  // unit direction of flight; zero for the spin in place
     int32_t nWidth = 0;   // pixels, the edge shared with the next piece included
     int32_t nHeight = 0;
