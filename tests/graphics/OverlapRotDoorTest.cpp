@@ -105,9 +105,10 @@ TEST_F(DoorTest, HalfwayShowsToTurnedLikeTheFramesAfterIt)
 }
 
 // The start makes both of the owner's pictures opaque; nothing is drawn
-// until the clock has passed 0.
+// until the clock has passed 0. The door draws no random numbers.
 TEST_F(DoorTest, StartMakesBothSidesOpaqueAndDrawsNothingAtZero)
 {
+    keva::SeedRandom(31);
     for (CDIBImage* img : {&from, &to})
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) img->GetRow(y)[x] &= 0x80FFFFFFu;
@@ -120,6 +121,8 @@ TEST_F(DoorTest, StartMakesBothSidesOpaqueAndDrawsNothingAtZero)
     for (int y = 0; y < H; ++y) ASSERT_EQ(to.GetRow(y)[0] >> 24, 255u) << y;
     ov.Draw(&target);
     EXPECT_TRUE(keva_test::RectIs(target, 0, 0, W, H, kMarker));
+    ov.Move(30);
+    EXPECT_EQ(keva::RandomState(), 31u);
 }
 
 // A zero or negative duration draws nothing and ends on the first Move; a
