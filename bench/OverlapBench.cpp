@@ -141,3 +141,61 @@ BENCHMARK(BM_OverlapGlassSpin)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_OverlapRotDoorY)->Arg(1)->Arg(250)->Arg(520)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapRotDoorX)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapRotDoorZ)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
+
+// ---- Rotate, Twist, Bound and Kacchin: one whole frame, Move and Draw ----
+namespace {
+
+// Starts the record's effect, brings the clock to the argument (ms) in 30 ms
+// frames, then times one frame there: a Move that leaves the clock where it is
+// and a Draw. The Fade row above, from the same run, is the yardstick.
+void QuadFrame(benchmark::State& state, OVPARAM record)
+{
+    Pictures& p = Shared();
+    CDIBOverlap ov;
+    ov.InitEffect(&p.from, &p.to, &record);
+    const int32_t at = int32_t(state.range(0));
+    while (ov.mnTime < at) ov.Move(at - ov.mnTime < 30 ? at - ov.mnTime : 30);
+    for (auto _ : state) {
+        ov.Move(0);
+        ov.Draw(&p.target);
+        benchmark::DoNotOptimize(p.target.GetBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+OVPARAM QuadRecord(int32_t effect, int32_t mode)
+{
+    OVPARAM r;
+    r.Clear();
+    r.nEffect = effect;
+    r.mode.nTime = 1000;
+    r.mode.nMode = mode;
+    return r;
+}
+
+OVPARAM BoundBench(int32_t mode, int32_t count, int32_t vx, int32_t vy)
+{
+    OVPARAM r = QuadRecord(OV_BOUND, mode);
+    r.bound.nCount = count;
+    r.bound.nVecX = vx;
+    r.bound.nVecY = vy;
+    return r;
+}
+
+void BM_OverlapRotate(benchmark::State& state) { QuadFrame(state, QuadRecord(OV_ROTATE, 0)); }
+void BM_OverlapTwist(benchmark::State& state) { QuadFrame(state, QuadRecord(OV_TWIST, 0)); }
+void BM_OverlapBoundMove(benchmark::State& state) { QuadFrame(state, BoundBench(0, 2, -90, 120)); }
+void BM_OverlapBoundStretch(benchmark::State& state) { QuadFrame(state, BoundBench(1, 1, 160, 120)); }
+void BM_OverlapKacchin(benchmark::State& state) { QuadFrame(state, QuadRecord(OV_KACCHIN, 0)); }
+
+}  // namespace
+
+// Rotate late in its turn and at its last frame (a full-screen quad); Twist at
+// the start (cells at full size), at its slowest (about 300 ms) and late; Bound
+// moving and stretched (960 x 720); Kacchin sliding and open.
+BENCHMARK(BM_OverlapRotate)->Arg(750)->Arg(990)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapTwist)->Arg(0)->Arg(300)->Arg(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapBoundMove)->Arg(360)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapBoundStretch)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapKacchin)->Arg(150)->Arg(480)->Unit(benchmark::kMillisecond);

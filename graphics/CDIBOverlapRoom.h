@@ -24,6 +24,7 @@
 // CDIBOverlap.cpp. Every room traces under the player's name
 // ("CDIBOverlap::InitFade").
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -150,6 +151,43 @@ inline OverlapFrame OverlapCommon(CDIBImage* a, CDIBImage* b, CDIBImage* c)
     return f;
 }
 
+// ---- the moving-picture rooms: progress, conversions, whole copies ----
+
+constexpr float kOverlapTwoPi = 6.2831855f;  // a whole turn in single precision
+
+// t / duration as a float in 0 .. 1; 1 when the duration is not positive.
+inline float OverlapProgress(const CDIBOverlap& ov)
+{
+    if (ov.mnMaxTime <= 0) return 1.0f;
+    return std::clamp(float(ov.mnTime) / float(ov.mnMaxTime), 0.0f, 1.0f);
+}
+
+// trunc(v) as a 32-bit integer, saturated at the ends of the range; NaN gives 0.
+inline int32_t OverlapTrunc(float v)
+{
+    if (std::isnan(v)) return 0;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return static_cast<int32_t>(v);
+}
+
+// The state of an effect that keeps only its record's mode (Twist, Kacchin),
+// and its start: Begin with the record's duration, then the state.
+struct OverlapModeState : OverlapState {
+    int32_t nMode = 0;
+};
+inline void OverlapBeginMode(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, int32_t id, const OVPARAM& record)
+{
+    ov.Begin(from, to, id, record.mode.nTime);
+    if (OverlapModeState* s = MakeState<OverlapModeState>(ov)) s->nMode = record.mode.nMode;
+}
+
+// The whole of `source` copied to the target's top-left; harmless on null.
+inline void OverlapCopyWhole(CDIBImage* source, CDIBImage* target)
+{
+    if (source && target) source->Copy(target, 0, 0, 0, 0, source->GetWidth(), source->GetHeight());
+}
+
 // ---- row kernels (CDIBOverlapKernel.cpp), n pixels each ----
 // A rule or shape picture's level is the blue byte of its pixel.
 
@@ -197,16 +235,24 @@ void StartWipe(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& r
 void DrawWipe(CDIBOverlap& ov, CDIBImage* target);
 void ReleaseWipe(CDIBOverlap& ov);
 
+// The moving pictures: quads of TO or FROM built from the progress in each Draw;
+// no per-frame work, nothing allocated.
+// Rotate: TO grows out of the centre turning once (CDIBOverlapRotate.cpp).
+void StartRotate(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawRotate(CDIBOverlap& ov, CDIBImage* target);
+// Twist: FROM whirls into the centre on a 50 x 50 mesh over TO (CDIBOverlapTwist.cpp).
+void StartTwist(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawTwist(CDIBOverlap& ov, CDIBImage* target);
+// Bound: TO moves or stretches back and forth along a vector (CDIBOverlapBound.cpp).
+void StartBound(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawBound(CDIBOverlap& ov, CDIBImage* target);
+// Kacchin: TO's two halves slide in and clap together (CDIBOverlapKacchin.cpp).
+void StartKacchin(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawKacchin(CDIBOverlap& ov, CDIBImage* target);
+
 }  // namespace overlap
 
 // ---- Glass and RotDoor: pictures moved in space and projected back ----
-
-// t / duration in single precision; 1 when the duration is not positive.
-inline float OverlapProgress(const CDIBOverlap& ov)
-{
-    if (ov.mnMaxTime <= 0) return 1.0f;
-    return float(ov.mnTime) / float(ov.mnMaxTime);
-}
 
 // A float truncated toward zero into a quad coordinate: NaN gives 0 and values
 // past 16 bits saturate, so no conversion is ever out of range.
