@@ -24,7 +24,7 @@ constexpr OverlapRoom kRooms[] = {
     {OV_ALPHA,      overlap::StartAlpha, nullptr, overlap::DrawAlpha, overlap::ReleaseAlpha},
     {OV_WIPE,       overlap::StartWipe,  nullptr, overlap::DrawWipe,  overlap::ReleaseWipe},
     {OV_ROTATE},
-    {OV_LENSFLARE},
+    {OV_LENSFLARE,  overlap::StartLensFlare, nullptr, overlap::DrawLensFlare, overlap::ReleaseLensFlare},
     {OV_TWIST},
     {OV_BOUND},
     {OV_KACCHIN},
@@ -33,7 +33,7 @@ constexpr OverlapRoom kRooms[] = {
     {OV_WATER},
     {OV_FILM},
     {OV_ROTDOOR,    overlap::StartRotDoor, overlap::MoveRotDoor, overlap::DrawRotDoor, nullptr},
-    {OV_BLUR},
+    {OV_BLUR,       overlap::StartBlur,  overlap::MoveBlur, overlap::DrawBlur, nullptr},
 };
 
 constexpr bool RowsInIdOrder()
