@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "graphics/CDIBSprite.h"
+#include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
+#include "shell/CMainWindow.h"
 
 namespace {
 
@@ -99,17 +105,12 @@ BENCHMARK(BM_OverlapWipeShrink)->Unit(benchmark::kMillisecond);
 // ---- Glass and RotDoor: one whole frame, Move and Draw ----
 namespace {
 
-// Starts the effect over 1000 ms, brings the clock to the argument (ms) in
+// Starts the record's effect, brings the clock to the argument (ms) in
 // 30 ms frames, then times one frame there: a Move that leaves the clock
 // where it is (the per-frame work at the same progress) and a Draw.
-void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
+void MoveDrawFrame(benchmark::State& state, const OVPARAM& record)
 {
     Pictures& p = Shared();
-    OVPARAM record;
-    record.Clear();
-    record.nEffect = effect;
-    record.mode.nTime = 1000;
-    record.mode.nMode = mode;
     CDIBOverlap ov;
     ov.InitEffect(&p.from, &p.to, &record);
     const int32_t at = int32_t(state.range(0));
@@ -121,6 +122,17 @@ void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+// The same for an effect with a duration and a mode.
+void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
+{
+    OVPARAM record;
+    record.Clear();
+    record.nEffect = effect;
+    record.mode.nTime = 1000;
+    record.mode.nMode = mode;
+    MoveDrawFrame(state, record);
 }
 
 void BM_OverlapGlassBurst(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 0); }
@@ -141,6 +153,81 @@ BENCHMARK(BM_OverlapGlassSpin)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_OverlapRotDoorY)->Arg(1)->Arg(250)->Arg(520)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapRotDoorX)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapRotDoorZ)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
+
+// ---- LensFlare and Blur: one whole frame, Move and Draw ----
+namespace {
+
+// A flare sprite made at run time: the flash picture over the top 800 x 600
+// and eleven 64 x 64 shapes below it, in the cache of a main window (which
+// serves the layers below it while it lives).
+struct FlareWorld {
+    struct Flare : CDIBSprite {
+        Flare()
+        {
+            Create(kW, kH + 64);
+            for (int y = 0; y < GetHeight(); ++y)
+                for (int x = 0; x < kW; ++x) GetRow(y)[x] = uint32_t((x + y) & 0xFF) << 24 | 0xFFF0C8u;
+            InitSprtInfo(12, 4);
+            mpSprtInfo[0] = {0, 0, kW, kH, 0, 0};
+            for (int i = 1; i < 12; ++i) mpSprtInfo[i] = {int16_t(64 * i), kH, 64, 64, 0, 0};
+            SetUniqueName();
+        }
+    };
+    std::unique_ptr<CMainWindow> window = std::make_unique<CMainWindow>();
+    CSpriteCache cache;
+    std::string name;
+    FlareWorld()
+    {
+        cache.Initialize(nullptr);
+        window->mpSpriteCache = &cache;
+        auto* flare = new Flare;
+        if (cache.Add(flare)) {
+            name = cache.GetDataID(flare);
+            cache.Free(flare);
+        } else {
+            delete flare;
+        }
+    }
+    ~FlareWorld()
+    {
+        cache.Release();
+        window->mpSpriteCache = nullptr;
+    }
+};
+
+// LensFlare over 1000 ms with its flare window at 200-800 ms, from the side
+// given, timed like MoveDrawFrame.
+void LensFlareFrame(benchmark::State& state, int32_t side)
+{
+    FlareWorld world;
+    OVPARAM record;
+    record.Clear();
+    record.nEffect = OV_LENSFLARE;
+    record.lens.nTime = 1000;
+    std::snprintf(record.lens.szFlare, sizeof(record.lens.szFlare), "%s", world.name.c_str());
+    record.lens.nStart = 200;
+    record.lens.nEnd = 800;
+    record.lens.nSide = side;
+    MoveDrawFrame(state, record);
+}
+
+void BM_OverlapLensFlare(benchmark::State& state) { LensFlareFrame(state, 0); }
+void BM_OverlapLensFlareRight(benchmark::State& state) { LensFlareFrame(state, 1); }
+void BM_OverlapBlurShrink(benchmark::State& state) { MoveDrawFrame(state, OV_BLUR, 0); }
+void BM_OverlapBlurGrow(benchmark::State& state) { MoveDrawFrame(state, OV_BLUR, 1); }
+void BM_OverlapBlurSlide(benchmark::State& state) { MoveDrawFrame(state, OV_BLUR, 3); }
+void BM_OverlapBlurGrowRight(benchmark::State& state) { MoveDrawFrame(state, OV_BLUR, 11); }
+
+}  // namespace
+
+// Before the flare window (the cross-fade alone), the flash at its peak with
+// the chain, the chain alone late in the window.
+BENCHMARK(BM_OverlapLensFlare)->Arg(100)->Arg(470)->Arg(740)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapLensFlareRight)->Arg(470)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapBlurShrink)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapBlurGrow)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapBlurSlide)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapBlurGrowRight)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // ---- Rotate, Twist, Bound and Kacchin: one whole frame, Move and Draw ----
 namespace {

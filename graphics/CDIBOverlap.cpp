@@ -24,7 +24,7 @@ constexpr OverlapRoom kRooms[] = {
     {OV_ALPHA,      overlap::StartAlpha, nullptr, overlap::DrawAlpha, overlap::ReleaseAlpha},
     {OV_WIPE,       overlap::StartWipe,  nullptr, overlap::DrawWipe,  overlap::ReleaseWipe},
     {OV_ROTATE,     overlap::StartRotate, nullptr, overlap::DrawRotate, nullptr},
-    {OV_LENSFLARE},
+    {OV_LENSFLARE,  overlap::StartLensFlare, nullptr, overlap::DrawLensFlare, overlap::ReleaseLensFlare},
     {OV_TWIST,      overlap::StartTwist,  nullptr, overlap::DrawTwist,  nullptr},
     {OV_BOUND,      overlap::StartBound,  nullptr, overlap::DrawBound,  nullptr},
     {OV_KACCHIN,    overlap::StartKacchin, nullptr, overlap::DrawKacchin, nullptr},
@@ -33,7 +33,7 @@ constexpr OverlapRoom kRooms[] = {
     {OV_WATER},
     {OV_FILM},
     {OV_ROTDOOR,    overlap::StartRotDoor, overlap::MoveRotDoor, overlap::DrawRotDoor, nullptr},
-    {OV_BLUR},
+    {OV_BLUR,       overlap::StartBlur,  overlap::MoveBlur, overlap::DrawBlur, nullptr},
 };
 
 constexpr bool RowsInIdOrder()

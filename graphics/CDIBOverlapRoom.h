@@ -215,6 +215,13 @@ struct OverlapSpan {
 // pixel of the n shows `out`.
 void OverlapShapePickRow(const uint32_t* out, const uint32_t* in, const uint8_t* level, const OverlapSpan* cols,
                          int x0, int nx, uint32_t* d, int n);
+// d := OverlapMixDiv(f, t, a): the exact cross-fade, alpha 255.
+void OverlapMixDivRow(const uint32_t* f, const uint32_t* t, uint32_t* d, int n, uint32_t a);
+// d := OverlapMixDiv(OverlapMixDiv(f, t, a), s, (s's alpha + flash) >> 1):
+// the exact cross-fade under a flash picture s whose weight its alpha and the
+// flash intensity (0-255) share.
+void OverlapFlashRow(const uint32_t* f, const uint32_t* t, const uint32_t* s, uint32_t* d, int n, uint32_t a,
+                     uint32_t flash);
 
 // ---- the rooms ----
 namespace overlap {
@@ -249,6 +256,16 @@ void DrawBound(CDIBOverlap& ov, CDIBImage* target);
 // Kacchin: TO's two halves slide in and clap together (CDIBOverlapKacchin.cpp).
 void StartKacchin(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
 void DrawKacchin(CDIBOverlap& ov, CDIBImage* target);
+
+// LensFlare, a cross-fade with a flash and a chain of flare shapes (CDIBOverlapLensFlare.cpp).
+void StartLensFlare(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void DrawLensFlare(CDIBOverlap& ov, CDIBImage* target);
+void ReleaseLensFlare(CDIBOverlap& ov);
+
+// Blur, FROM's fading motion trail while TO fades in (CDIBOverlapBlur.cpp).
+void StartBlur(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveBlur(CDIBOverlap& ov, int32_t ms);
+void DrawBlur(CDIBOverlap& ov, CDIBImage* target);
 
 }  // namespace overlap
 
