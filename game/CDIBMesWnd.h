@@ -182,9 +182,17 @@ public:
     int32_t GetPC() const { return mnPC; }
     const MESTEXTOP* GetOps() const { return mOps; }
     int32_t GetAutoWait() const { return mnAutoWait; }
+    // Typing progress of the run (tenths of characters) and its characters drawn.
+    int32_t GetTypeCount() const { return mnTypeCount; }
+    int32_t GetDrawCount() const { return mnDrawCount; }
+    int32_t GetPagePhase() const { return mnPagePhase; }
+    int32_t GetScrollOffset() const { return mnScrollOffset; }
     int32_t GetAnimeAlpha() const { return mnAnimeAlpha; }
     int32_t GetAnimeOffset() const { return mnAnimeOffset; }
     CDIBImage* GetWndImage() const { return mpWndImage; }
+    const DIBVERTEX& GetWndVertex() const { return mWndVertex; }
+    const DIBVERTEX& GetNameVertex() const { return mNameVertex; }
+    const DIBVERTEX& GetWaitVertex() const { return mWaitVertex; }
     CDIBImage* GetTextImage(int index) const { return (index == 0 || index == 1) ? mpTextImage[index] : nullptr; }
     int GetCurrentTextImage() const { return mnTextImage; }
     // Backlog ring: oldest, next (where the next page goes) and the viewed page.
