@@ -299,7 +299,10 @@ bool CDIBMesWnd::OutStart(int32_t id)
     mnMesID = id;
     mnName = mnShowName = mnOutName;
     CopyFixed(mszVoice, sizeof mszVoice, mszOutVoice);
-    if (mnPC < 0 || mnPC >= kMesTextOpSlots) mnPC = kMesTextOpSlots - 1;
+    // An idle window has played every operation up to its end one: the new
+    // message takes the slots from the first, so that messages written without
+    // a clear never run out of room (not even for the clear that would free it).
+    if (!mbRun || mnPC < 0 || mnPC >= kMesTextOpSlots) mnPC = 0;
     if (mpTextBuffer) {
         if (!mpTextBuffer->Convert(mOutItems, mnOutCount, &mOps[mnPC], kMesTextOpSlots - mnPC))
             TRACE("CDIBMesWnd::OutStart: the message was cut at the last operation slot");

@@ -235,6 +235,7 @@ void CDIBMesWnd::DrawTextOps(int index, const MESTEXTOP* ops, int32_t count, boo
 
 bool CDIBMesWnd::SelectFont(int index, const MESTEXTOP& op)
 {
+    TRACE("CDIBMesWnd::SelectFont");
     CDIBImage* image = GetTextImage(index);
     if (!image) return false;
     const int32_t face = std::clamp(op.nFontIndex, 0, kMesFontFaceCount - 1);

@@ -335,13 +335,17 @@ TEST(MesWndTyping, MessageWithoutClearGoesOnWhereTheLastEnded)
     rig.wnd->OutStart(-1);
     rig.Frame();
     ASSERT_FALSE(rig.wnd->IsBusy());
-    const int32_t pc = rig.wnd->GetPC();
     rig.wnd->AddOutString("cd");
     rig.wnd->OutStart(-1);
-    EXPECT_EQ(rig.wnd->GetOps()[pc].nX, 8 + 2 * 13);
-    EXPECT_EQ(rig.wnd->GetOps()[pc].nY, 8);
+    // The new message takes the slots from the first; its pen goes on.
+    EXPECT_EQ(rig.wnd->GetOps()[0].nX, 8 + 2 * 13);
+    EXPECT_EQ(rig.wnd->GetOps()[0].nY, 8);
     rig.Frame();
-    EXPECT_EQ(rig.CharsPlayed(), 4);
+    EXPECT_EQ(rig.CharsPlayed(), 2);
+    // Both messages stay in the text image.
+    const DIBRECT box = rig.wnd->GetTextImage(0)->GetRGN()->GetBox();
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 3 * 13 + 26);
 }
 
 TEST(MesWndTyping, ClearMovesTheNextMessageToTheFirstSlot)
