@@ -268,20 +268,29 @@ void CDIBMesWnd::DrawChar(int index, const MESTEXTOP& op)
     const int64_t y1 = std::min<int64_t>(ty + size + 2, image->GetHeight());
     if (x0 >= x1 || y0 >= y1) return;
 
-    // The frame pixel under a text-image pixel: element 0 of the parts sprite
+    // The frame pixels under a row of the box: element 0 of the parts sprite
     // laid at the window image's top left; nothing (0) outside it.
     const SprtInfo* frame = mpPartsSprite ? mpPartsSprite->GetSprtInfo(0) : nullptr;
-    auto framePixel = [&](int64_t x, int64_t y) -> uint32_t {
-        if (!frame) return 0;
-        const int64_t fx = x + layout.nLeft, fy = y + layout.nTop;
-        if (fx < 0 || fy < 0 || fx >= frame->width || fy >= frame->height) return 0;
-        const int64_t sx = fx + frame->x, sy = fy + frame->y;
-        if (sx < 0 || sy < 0 || sx >= mpPartsSprite->GetWidth() || sy >= mpPartsSprite->GetHeight()) return 0;
-        return mpPartsSprite->GetRow(int32_t(sy))[sx];
+    struct FrameSpan {
+        const uint32_t* row = nullptr;  // row[x + offset] for from <= x < to
+        int64_t offset = 0, from = 0, to = 0;
+        uint32_t At(int64_t x) const { return (x >= from && x < to) ? row[x + offset] : 0; }
+    };
+    auto frameSpan = [&](int64_t y) {
+        FrameSpan span;
+        if (!frame) return span;
+        const int64_t fy = y + layout.nTop, sy = fy + frame->y;
+        if (fy < 0 || fy >= frame->height || sy < 0 || sy >= mpPartsSprite->GetHeight()) return span;
+        span.row = mpPartsSprite->GetRow(int32_t(sy));
+        span.offset = int64_t(layout.nLeft) + frame->x;
+        span.from = std::max({x0, -int64_t(layout.nLeft), -span.offset});
+        span.to = std::min({x1, int64_t(frame->width) - layout.nLeft, int64_t(mpPartsSprite->GetWidth()) - span.offset});
+        return span;
     };
     for (int64_t y = y0; y < y1; ++y) {
+        const FrameSpan span = frameSpan(y);
         uint32_t* row = image->GetRow(int32_t(y));
-        for (int64_t x = x0; x < x1; ++x) row[x] = framePixel(x, y);
+        for (int64_t x = x0; x < x1; ++x) row[x] = span.At(x);
     }
     const DIBRECT box = {int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
     image->AddRGN(&box);
@@ -311,9 +320,10 @@ void CDIBMesWnd::DrawChar(int index, const MESTEXTOP& op)
     }
 
     for (int64_t y = y0; y < y1; ++y) {
+        const FrameSpan span = frameSpan(y);
         uint32_t* row = image->GetRow(int32_t(y));
         for (int64_t x = x0; x < x1; ++x) {
-            if (((row[x] ^ framePixel(x, y)) & 0x00FFFFFFu) == 0)
+            if (((row[x] ^ span.At(x)) & 0x00FFFFFFu) == 0)
                 row[x] = 0;
             else
                 row[x] |= 0xFF000000u;
