@@ -226,6 +226,7 @@ protected:
     bool MoveButtons();
     void AddDirtyRects();
     CDIBCheckCtrl* GetCheck(int32_t id);
+    void SetModeCheck(int32_t id, int32_t other, const bool* on);
     void SyncModes();
 
     // Backlog (CDIBMesWndBackLog.cpp).

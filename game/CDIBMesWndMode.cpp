@@ -78,40 +78,40 @@ void CDIBMesWnd::SyncModes()
     mbAuto = (autoMode && autoMode->GetCheck()) ? 1 : 0;
 }
 
+// Check box `id` set to *on (or left as it toggled itself when on is null);
+// when it is on, the other mode's box goes off. Then both modes follow the boxes.
+void CDIBMesWnd::SetModeCheck(int32_t id, int32_t other, const bool* on)
+{
+    TRACE("CDIBMesWnd::SetModeCheck");
+    CDIBCheckCtrl* box = GetCheck(id);
+    if (box && on) box->SetCheck(*on);
+    if (box ? box->GetCheck() : (on && *on))
+        if (CDIBCheckCtrl* otherBox = GetCheck(other)) otherBox->SetCheck(false);
+    SyncModes();
+}
+
 void CDIBMesWnd::SetMesSkip(bool on)
 {
     TRACE("CDIBMesWnd::SetMesSkip");
-    if (CDIBCheckCtrl* skip = GetCheck(MESBTN_SKIP)) skip->SetCheck(on);
-    if (on)
-        if (CDIBCheckCtrl* autoMode = GetCheck(MESBTN_AUTO)) autoMode->SetCheck(false);
-    SyncModes();
+    SetModeCheck(MESBTN_SKIP, MESBTN_AUTO, &on);
 }
 
 void CDIBMesWnd::SetMesAuto(bool on)
 {
     TRACE("CDIBMesWnd::SetMesAuto");
-    if (CDIBCheckCtrl* autoMode = GetCheck(MESBTN_AUTO)) autoMode->SetCheck(on);
-    if (on)
-        if (CDIBCheckCtrl* skip = GetCheck(MESBTN_SKIP)) skip->SetCheck(false);
-    SyncModes();
+    SetModeCheck(MESBTN_AUTO, MESBTN_SKIP, &on);
 }
 
 void CDIBMesWnd::OnClickSKIPBTN()
 {
     TRACE("CDIBMesWnd::OnClickSKIPBTN");
-    CDIBCheckCtrl* skip = GetCheck(MESBTN_SKIP);
-    if (skip && skip->GetCheck())
-        if (CDIBCheckCtrl* autoMode = GetCheck(MESBTN_AUTO)) autoMode->SetCheck(false);
-    SyncModes();
+    SetModeCheck(MESBTN_SKIP, MESBTN_AUTO, nullptr);
 }
 
 void CDIBMesWnd::OnClickAUTOBTN()
 {
     TRACE("CDIBMesWnd::OnClickAUTOBTN");
-    CDIBCheckCtrl* autoMode = GetCheck(MESBTN_AUTO);
-    if (autoMode && autoMode->GetCheck())
-        if (CDIBCheckCtrl* skip = GetCheck(MESBTN_SKIP)) skip->SetCheck(false);
-    SyncModes();
+    SetModeCheck(MESBTN_AUTO, MESBTN_SKIP, nullptr);
 }
 
 // The right button (or Escape) takes back one thing at a time: the hidden

@@ -21,11 +21,7 @@ void RecordedPage(MesWndRig& rig, int n, int32_t plate = -1, const std::string& 
 {
     rig.wnd->SetOutNameNo(plate);
     rig.wnd->SetOutVFName(voice.c_str());
-    rig.wnd->AddOutFunc(MESCODE_CLEAR);
-    rig.wnd->AddOutFunc(MESOP_BACKLOG_ON);
-    rig.wnd->AddOutString(("p" + std::to_string(n)).c_str());
-    rig.wnd->AddOutFunc(MESCODE_CLICK);
-    rig.wnd->OutStart(-1);
+    rig.Message({MESCODE_CLEAR, MESOP_BACKLOG_ON, "p" + std::to_string(n), MESCODE_CLICK});
     rig.Frame();
     rig.Frame({VK_RETURN});
     ASSERT_FALSE(rig.wnd->IsBusy());
@@ -98,13 +94,7 @@ TEST_F(MesWndBackLog, PageTypedWithRecordingOffIsNotStored)
     rig.Frame();
     EXPECT_EQ(rig.wnd->GetBLNext(), rig.wnd->GetBLOldest());
     // Recording on, then off again inside one message: only what came between.
-    rig.wnd->AddOutFunc(MESCODE_CLEAR);
-    rig.wnd->AddOutFunc(MESOP_BACKLOG_ON);
-    rig.wnd->AddOutString("kept");
-    rig.wnd->AddOutFunc(MESOP_BACKLOG_OFF);
-    rig.wnd->AddOutString("lost");
-    rig.wnd->AddOutFunc(MESCODE_CLICK);
-    rig.wnd->OutStart(-1);
+    rig.Message({MESCODE_CLEAR, MESOP_BACKLOG_ON, "kept", MESOP_BACKLOG_OFF, "lost", MESCODE_CLICK});
     rig.Frame({VK_RETURN});  // ends the wait of "next"
     rig.Frame();
     rig.Frame({VK_RETURN});

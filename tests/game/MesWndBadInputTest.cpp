@@ -42,9 +42,7 @@ TEST(MesWndBadInput, OverlongTextsAreCutAndTheSlotsNeverOverflow)
     EXPECT_LT(rig.CharsPlayed(), 511);
     // Messages written without a clear each get the slots whole.
     for (int m = 0; m < 12; ++m) {
-        rig.wnd->AddOutString(std::string(100, 'y').c_str());
-        rig.wnd->AddOutFunc(MESCODE_CLICK);
-        rig.wnd->OutStart(-1);
+        rig.Message({std::string(100, 'y'), MESCODE_CLICK});
         ASSERT_TRUE(PlayOut(rig)) << m;
         EXPECT_EQ(rig.CharsPlayed(), 100) << m;
         EXPECT_EQ(rig.wnd->GetOps()[rig.wnd->GetPC()].nType, MESOP_END);
@@ -92,10 +90,7 @@ TEST(MesWndBadInput, FontSizesOutOfRangeAreHeldWhereTheLayoutProgresses)
         const int32_t held = rig.wnd->GetTextBuffer()->GetLayout().nFontSize;
         EXPECT_GE(held, kMesFontSizeMin);
         EXPECT_LE(held, kMesFontSizeMax);
-        rig.wnd->AddOutFunc(MESCODE_CLEAR);
-        rig.wnd->AddOutString((Sj("大きな字") + "ab" + std::string(12, 'c')).c_str());
-        rig.wnd->AddOutFunc(MESCODE_CLICK);
-        rig.wnd->OutStart(-1);
+        rig.Message({MESCODE_CLEAR, Sj("大きな字") + "ab" + std::string(12, 'c'), MESCODE_CLICK});
         ASSERT_TRUE(PlayOut(rig));
         // Whatever was drawn lies in the text image.
         const DIBRECT box = rig.wnd->GetTextImage(0)->GetRGN()->GetBox();

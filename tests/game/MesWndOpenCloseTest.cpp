@@ -187,11 +187,7 @@ TEST(MesWndOpenClose, RightButtonTakesBackOneThingAtATime)
     ASSERT_TRUE(rig.MakeOpen());
     rig.save.mConfig.nMesSpeed = 255;
     // A recorded page in the backlog, then a second message to look back from.
-    rig.wnd->AddOutFunc(MESCODE_CLEAR);
-    rig.wnd->AddOutFunc(10);
-    rig.wnd->AddOutString("page one");
-    rig.wnd->AddOutFunc(MESCODE_CLICK);
-    rig.wnd->OutStart(-1);
+    rig.Message({MESCODE_CLEAR, 10, "page one", MESCODE_CLICK});
     rig.Frame();
     rig.Frame({VK_RETURN});
     rig.Say("page two");

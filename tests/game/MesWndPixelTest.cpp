@@ -149,11 +149,7 @@ TEST(MesWndPixels, IconsComeFromTheIconSpriteWithTheirShadow)
     rig.wnd->GetTextBuffer()->SetLayout(layout);
     rig.save.mConfig.nMesSpeed = 255;
     // Icon 2 (element 1), then an icon past the sprite's three: drawn as nothing.
-    rig.wnd->AddOutFunc(MESCODE_CLEAR);
-    rig.wnd->AddOutFunc(101);
-    rig.wnd->AddOutFunc(105);
-    rig.wnd->AddOutFunc(MESCODE_CLICK);
-    rig.wnd->OutStart(-1);
+    rig.Message({MESCODE_CLEAR, 101, 105, MESCODE_CLICK});
     rig.Frame();
     const CDIBImage* text = rig.wnd->GetTextImage(0);
     for (int y = 0; y < 20; ++y)
@@ -166,9 +162,7 @@ TEST(MesWndPixels, IconsComeFromTheIconSpriteWithTheirShadow)
     layout.nShadowColor = 0xFF000000;
     rig.wnd->GetTextBuffer()->SetLayout(layout);
     rig.Frame({VK_RETURN});
-    rig.wnd->AddOutFunc(MESCODE_CLEAR);
-    rig.wnd->AddOutFunc(100);
-    rig.wnd->OutStart(-1);
+    rig.Message({MESCODE_CLEAR, 100});
     rig.Frame();
     EXPECT_EQ(text->GetRow(1)[1], keva_test::IconColor(0));
     EXPECT_EQ(text->GetRow(10)[10], 0xFF000000u);

@@ -162,14 +162,28 @@ public:
         return n;
     }
 
-    // A message as the scenario's MSG gives it: clear, the text, click wait.
-    void Say(const std::string& sjis, int32_t id = -1)
+    // One output entry: a code or a Shift-JIS text.
+    struct Out {
+        Out(int32_t c) : code(c) {}
+        Out(std::string t) : isText(true), text(std::move(t)) {}
+        Out(const char* t) : isText(true), text(t) {}
+        bool isText = false;
+        std::string text;
+        int32_t code = 0;
+    };
+    // Hands the entries over and starts the message.
+    void Message(std::initializer_list<Out> items, int32_t id = -1)
     {
-        wnd->AddOutFunc(MESCODE_CLEAR);
-        wnd->AddOutString(sjis.c_str());
-        wnd->AddOutFunc(MESCODE_CLICK);
+        for (const Out& o : items) {
+            if (o.isText)
+                wnd->AddOutString(o.text.c_str());
+            else
+                wnd->AddOutFunc(o.code);
+        }
         wnd->OutStart(id);
     }
+    // A message as the scenario's MSG gives it: clear, the text, click wait.
+    void Say(const std::string& sjis, int32_t id = -1) { Message({MESCODE_CLEAR, sjis, MESCODE_CLICK}, id); }
     // Character operations drawn so far on the page (the text image's region).
     int32_t CharsPlayed() const
     {
