@@ -14,6 +14,9 @@
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
+#include "tests/game/MesWndRig.h"
+#include "core/KeyCodes.h"
+#include "framework/CDIBBaseCtrl.h"
 
 namespace {
 
@@ -200,6 +203,7 @@ TEST_F(MesWndRowsTest, WrongKindMidRowKeepsItAndEveryValueAfterIt)
 {
     Load("DEF 3, 110, 1, 2, \"x\", 4\n"
          "DEF 3, 31, \"a\", 9\n"
+         "DEF 3, 32, 77, \"s\"\n"
          "DEF 3, 0, 17\n"
          "DEF 3, 114, v[3], 7\n"      // a variable reads as a number (0)
          "DEF 3, 74, 0, 1, \"b\", 3, 4, 5\n"
@@ -210,6 +214,7 @@ TEST_F(MesWndRowsTest, WrongKindMidRowKeepsItAndEveryValueAfterIt)
     e.nTextTop = 2;
     e.nWndX = 0;
     e.nWndY = 7;
+    e.ctrl[2].nX = 77;  // its y stays
     e.ctrl[4].nJump[0][0] = 1;
     // A jump row whose k is a string is passed; the next row of the control is read.
     for (int d = 0; d < 5; ++d) e.ctrl[5].nJump[0][d] = 6;
@@ -240,6 +245,29 @@ TEST_F(MesWndRowsTest, JumpRowsFillTheRowTheyName)
         EXPECT_EQ(c.nJump[0][d], 7);
         EXPECT_EQ(c.nJump[1][d], 0);
     }
+}
+
+// Only row 0 of a jump table takes part in focus moves (one row in use): a row
+// with k = 0 from the file moves the focus, one with k = 3 is kept and unused.
+TEST(MesWndRowsFocus, OnlyJumpRowZeroMovesTheFocus)
+{
+    keva_test::MesWndRig rig("rowsfocus");
+    snrasm::AsmResult r = AssembleSnr("DEF 3, 79, 3, -1, 11, -1, -1, -1\n"
+                                      "DEF 3, 79, 0, -1, 10, -1, -1, -1\n"
+                                      "DEF 3, 1, \"\"\n");
+    ASSERT_TRUE(r.ok);
+    keva_test::WriteFileBytes(rig.Root() + "/MSD/MESWND.MSD", std::string(r.bytes.begin(), r.bytes.end()));
+    ASSERT_TRUE(CDIBMesWnd::SetupStatic());
+    EXPECT_EQ(CDIBMesWnd::sLayout.ctrl[9].nJump[3][JUMP_DOWN], 11);
+    ASSERT_TRUE(rig.MakeOpen());
+    rig.wnd->SetForcusReq(MESBTN_SYSTEM);
+    rig.wnd->UpdateForcus();
+    ASSERT_TRUE(rig.wnd->GetCtrl(MESBTN_SYSTEM)->IsForcus());
+    for (auto& k : rig.input.mKey) k = CInput::KeyData{};
+    rig.input.mKey[VK_DOWN].bRepeat = rig.input.mKey[VK_DOWN].bDown = 1;
+    rig.wnd->Move(30);
+    EXPECT_TRUE(rig.wnd->GetCtrl(MESBTN_TOTITLE)->IsForcus());
+    EXPECT_FALSE(rig.wnd->GetCtrl(MESBTN_EXIT)->IsForcus());
 }
 
 // A mixed row as later screens have them, into a record of those fields; a row
