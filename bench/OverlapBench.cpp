@@ -2,10 +2,12 @@
 // middle of its duration (the frame budget is 30 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "graphics/OVPARAM.h"
 
 namespace {
 
@@ -93,3 +95,49 @@ BENCHMARK(BM_OverlapAlphaHard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapAlphaSoft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapWipeGrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapWipeShrink)->Unit(benchmark::kMillisecond);
+
+// ---- Glass and RotDoor: one whole frame, Move and Draw ----
+namespace {
+
+// Starts the effect over 1000 ms, brings the clock to the argument (ms) in
+// 30 ms frames, then times one frame there: a Move that leaves the clock
+// where it is (the per-frame work at the same progress) and a Draw.
+void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
+{
+    Pictures& p = Shared();
+    OVPARAM record;
+    record.Clear();
+    record.nEffect = effect;
+    record.mode.nTime = 1000;
+    record.mode.nMode = mode;
+    CDIBOverlap ov;
+    ov.InitEffect(&p.from, &p.to, &record);
+    const int32_t at = int32_t(state.range(0));
+    while (ov.mnTime < at) ov.Move(std::min<int32_t>(30, at - ov.mnTime));
+    for (auto _ : state) {
+        ov.Move(0);
+        ov.Draw(&p.target);
+        benchmark::DoNotOptimize(p.target.GetBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+void BM_OverlapGlassBurst(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 0); }
+void BM_OverlapGlassUp(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 1); }
+void BM_OverlapGlassSpin(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 5); }
+void BM_OverlapRotDoorY(benchmark::State& state) { MoveDrawFrame(state, OV_ROTDOOR, 0); }
+void BM_OverlapRotDoorX(benchmark::State& state) { MoveDrawFrame(state, OV_ROTDOOR, 1); }
+void BM_OverlapRotDoorZ(benchmark::State& state) { MoveDrawFrame(state, OV_ROTDOOR, 2); }
+
+}  // namespace
+
+// The burst through its whole run, late frames included (large pieces, most
+// of them off screen).
+BENCHMARK(BM_OverlapGlassBurst)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(850)->Arg(999)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapGlassUp)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapGlassSpin)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapRotDoorY)->Arg(1)->Arg(250)->Arg(520)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapRotDoorX)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapRotDoorZ)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);

@@ -24,6 +24,7 @@
 #include "graphics/CSpriteCache.h"
 #include "graphics/MGDFile.h"
 #include "media/CDSound.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/FileIo.h"
 #include "platform/MessageQueue.h"
@@ -216,6 +217,22 @@ bool WantsHelp(int argc, char** argv)
 
 }  // namespace
 
+namespace {
+
+// Headless runs keep time by the frames alone, so a run is the same on every
+// machine and under every build: the clock moves 1 ms every 64 reads, which
+// still ends a frame's command run whose script never waits.
+class HeadlessClock : public platform::ClockSource {
+public:
+    uint32_t NowMs() override { return uint32_t(++mReads / 64); }
+    void SleepMs(uint32_t ms) override { mReads += uint64_t(ms) * 64; }
+
+private:
+    uint64_t mReads = 0;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (WantsHelp(argc, argv)) {
@@ -231,6 +248,9 @@ int main(int argc, char** argv)
     }
     TraceInit();
     keva::SeedRandom(1);
+    HeadlessClock headlessClock;
+    platform::FakeScope fakes;
+    if (headless) fakes.Use(headlessClock);
 
     auto services = std::make_unique<PlayServices>();
     if (!services->Open(o.game, headless)) return 1;
