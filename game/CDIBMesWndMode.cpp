@@ -141,18 +141,20 @@ bool CDIBMesWnd::MoveRightButton()
 bool CDIBMesWnd::MoveButtons()
 {
     TRACE("CDIBMesWnd::MoveButtons");
-    using Handler = void (CDIBMesWnd::*)();
+    using Handler = void (*)(CDIBMesWnd&);
     static constexpr Handler kHandlers[kMesWndButtons] = {
-        &CDIBMesWnd::OnClickVOICEBTN,  &CDIBMesWnd::OnClickBLPREVBTN, &CDIBMesWnd::OnClickBLNEXTBTN,
-        &CDIBMesWnd::OnClickQSAVEBTN,  &CDIBMesWnd::OnClickQLOADBTN,  &CDIBMesWnd::OnClickSAVEBTN,
-        &CDIBMesWnd::OnClickLOADBTN,   &CDIBMesWnd::OnClickSKIPBTN,   &CDIBMesWnd::OnClickAUTOBTN,
-        &CDIBMesWnd::OnClickSYSTEMBTN, &CDIBMesWnd::OnClickTOTITLEBTN, &CDIBMesWnd::OnClickEXITBTN,
+        [](CDIBMesWnd& w) { w.OnClickVOICEBTN(); },  [](CDIBMesWnd& w) { w.OnClickBLPREVBTN(); },
+        [](CDIBMesWnd& w) { w.OnClickBLNEXTBTN(); }, [](CDIBMesWnd& w) { w.OnClickQSAVEBTN(); },
+        [](CDIBMesWnd& w) { w.OnClickQLOADBTN(); },  [](CDIBMesWnd& w) { w.OnClickSAVEBTN(); },
+        [](CDIBMesWnd& w) { w.OnClickLOADBTN(); },   [](CDIBMesWnd& w) { w.OnClickSKIPBTN(); },
+        [](CDIBMesWnd& w) { w.OnClickAUTOBTN(); },   [](CDIBMesWnd& w) { w.OnClickSYSTEMBTN(); },
+        [](CDIBMesWnd& w) { w.OnClickTOTITLEBTN(); }, [](CDIBMesWnd& w) { w.OnClickEXITBTN(); },
     };
     bool acted = false;
     for (int32_t id = 0; id < kMesWndButtons; ++id) {
         CDIBBaseCtrl* c = GetCtrl(id);
         if (c && c->IsDecide()) {
-            (this->*kHandlers[id])();
+            kHandlers[id](*this);
             acted = true;
             break;
         }
