@@ -29,9 +29,9 @@ constexpr OverlapRoom kRooms[] = {
     {OV_BOUND},
     {OV_KACCHIN},
     {OV_GLASS},
-    {OV_FIRE},
-    {OV_WATER},
-    {OV_FILM},
+    {OV_FIRE,       overlap::StartFire,  overlap::MoveFire,  overlap::DrawFire,  nullptr},
+    {OV_WATER,      overlap::StartWater, overlap::MoveWater, overlap::DrawWater, nullptr},
+    {OV_FILM,       overlap::StartFilm,  overlap::MoveFilm,  overlap::DrawFilm,  overlap::ReleaseFilm},
     {OV_ROTDOOR},
     {OV_BLUR},
 };

@@ -194,4 +194,35 @@ void StartWipe(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& r
 void DrawWipe(CDIBOverlap& ov, CDIBImage* target);
 void ReleaseWipe(CDIBOverlap& ov);
 
+// Fire, Water and Film, each driving an effect image it owns
+// (CDIBOverlapFire.cpp, CDIBOverlapWater.cpp, CDIBOverlapFilm.cpp). Their
+// geometry is FROM's size (800 x 600 in every use).
+void StartFire(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveFire(CDIBOverlap& ov, int32_t ms);
+void DrawFire(CDIBOverlap& ov, CDIBImage* target);
+void StartWater(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveWater(CDIBOverlap& ov, int32_t ms);
+void DrawWater(CDIBOverlap& ov, CDIBImage* target);
+void StartFilm(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveFilm(CDIBOverlap& ov, int32_t ms);
+void DrawFilm(CDIBOverlap& ov, CDIBImage* target);
+void ReleaseFilm(CDIBOverlap& ov);
+
+// t / duration as a float from 0 to 1, taken as 1 when the duration is not positive.
+inline float EffectProgress(const CDIBOverlap& ov)
+{
+    if (ov.mnMaxTime <= 0) return 1.0f;
+    const float t = float(ov.mnTime) / float(ov.mnMaxTime);
+    return std::clamp(t, 0.0f, 1.0f);
+}
+// trunc(v) held at 0 to 255 (NaN gives 0): an alpha byte from float maths.
+inline int32_t TruncAlpha(float v) { return v > 0.0f ? int32_t(std::min(v, 255.0f)) : 0; }
+// White modulation with that alpha.
+inline uint32_t WhiteAlpha(int32_t alpha) { return uint32_t(alpha) << 24 | 0x00FFFFFFu; }
+// The whole picture copied to (0, 0) of the target; nothing without one.
+inline void CopyWhole(CDIBImage* picture, CDIBImage* target)
+{
+    if (picture) picture->Copy(target, 0, 0, 0, 0, picture->GetWidth(), picture->GetHeight());
+}
+
 }  // namespace overlap

@@ -1,0 +1,127 @@
+#pragma once
+// Shared by the Fire, Water and Film transition tests: FROM (a checkerboard)
+// and TO (a gradient) on both pixel paths, records, the clock driven in 30 ms
+// frames, the generator's rule written out, sprite sheets in a sprite cache,
+// and sheets of frames checked against expected pictures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graphics/CDIBImage.h"
+#include "graphics/CDIBOverlap.h"
+#include "graphics/CDIBSprite.h"
+#include "graphics/CSpriteCache.h"
+#include "graphics/OVPARAM.h"
+#include "core/Random.h"
+#include "tests/graphics/EffectImageRef.h"
+#include "tests/support/TestServices.h"
+
+namespace overlap_test {
+
+inline OVPARAM TimeRecord(int32_t id, int32_t time)
+{
+    OVPARAM p;
+    p.Clear();
+    p.nEffect = id;
+    p.time.nTime = time;
+    return p;
+}
+
+inline OVPARAM FilmRecord(const char* overlay, const char* scratch, int32_t fadeIn, int32_t hold, int32_t shrink)
+{
+    OVPARAM p;
+    p.Clear();
+    p.nEffect = OV_FILM;
+    std::snprintf(p.film.szOverlay, sizeof(p.film.szOverlay), "%s", overlay);
+    std::snprintf(p.film.szScratch, sizeof(p.film.szScratch), "%s", scratch);
+    p.film.nFadeIn = fadeIn;
+    p.film.nHold = hold;
+    p.film.nShrink = shrink;
+    return p;
+}
+
+// Moves until the clock reads t: frames of 30 ms, the last one shorter.
+inline void AdvanceTo(CDIBOverlap& ov, int32_t t)
+{
+    while (ov.mbActive && ov.mnTime < t) ov.Move(std::min(30, t - ov.mnTime));
+}
+
+// The process-wide generator's rule: the state after one draw, and the value drawn.
+inline uint32_t NextState(uint32_t s) { return s * 214013u + 2531011u; }
+inline int ValueOf(uint32_t s) { return int((s >> 16) & 0x7FFF); }
+
+// A sprite sheet: a picture and its element table (x, y, width, height).
+struct Element {
+    int x, y, w, h;
+};
+class Sheet : public CDIBSprite {
+public:
+    bool Make(int w, int h, const std::vector<Element>& elements)
+    {
+        if (!Create(w, h)) return false;
+        FillFull(0);
+        if (!InitSprtInfo(uint16_t(elements.size()), 6)) return false;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            mpSprtInfo[i] = SprtInfo{int16_t(e.x), int16_t(e.y), int16_t(e.w), int16_t(e.h), 0, 0};
+        }
+        return true;
+    }
+};
+
+// FROM, TO and the target of w x h on the pixel path of the parameter.
+class OverlapRig : public effect_test::OnPath {
+protected:
+    void MakePictures(int w, int h)
+    {
+        ASSERT_TRUE(from.Create(w, h));
+        ASSERT_TRUE(to.Create(w, h));
+        ASSERT_TRUE(target.Create(w, h));
+        effect_test::Checkerboard(from, 25);
+        effect_test::Gradient(to);
+        from.Copy(&target, 0, 0, 0, 0, w, h);  // the screen shows FROM when a transition starts
+    }
+    std::string PathName() const { return Packed() ? "packed" : "exact"; }
+
+    CDIBImage from, to, target;
+};
+
+// The sprite cache of the services, for effects that read pictures by name.
+class CacheRig {
+public:
+    CacheRig()
+    {
+        cache.Initialize(nullptr);
+        services.mpSpriteCache = &cache;
+    }
+    ~CacheRig() { services.mpSpriteCache = nullptr; }
+    // Registers the sheet under its own key (the cache owns it) and answers the key.
+    std::string Add(CDIBSprite* sprite)
+    {
+        sprite->SetUniqueName();
+        cache.Add(sprite);
+        cache.Free(sprite);  // the test keeps no reference of its own
+        return sprite->GetKey();
+    }
+
+    keva_test::TestServices services;
+    CSpriteCache cache;
+};
+
+// A row of frames, each w x h, for one expected picture.
+class FrameRow {
+public:
+    FrameRow(int w, int h, int count) : mW(w) { sheet.Create(w * count, h); }
+    void Add(const CDIBImage& frame) { effect_test::Paste(sheet, frame, mW * mNext++, 0); }
+
+    CDIBImage sheet;
+
+private:
+    int mW;
+    int mNext = 0;
+};
+
+}  // namespace overlap_test
