@@ -6,6 +6,8 @@
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "graphics/OVPARAM.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -93,3 +95,80 @@ BENCHMARK(BM_OverlapAlphaHard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapAlphaSoft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapWipeGrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapWipeShrink)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// ---- fire, water and film: a frame is a Move and a Draw ----
+
+OVPARAM TimeRecord(int32_t id, int32_t time)
+{
+    OVPARAM r;
+    r.Clear();
+    r.nEffect = id;
+    r.time.nTime = time;
+    return r;
+}
+
+OVPARAM FilmRecord(int32_t fadeIn, int32_t hold, int32_t shrink)
+{
+    OVPARAM r;
+    r.Clear();
+    r.nEffect = OV_FILM;
+    r.film.nFadeIn = fadeIn;
+    r.film.nHold = hold;
+    r.film.nShrink = shrink;
+    return r;
+}
+
+// Starts the effect and runs it in 30 ms frames to `at`; then times one
+// frame, Move (30) and Draw, its clock set back before each so that every
+// frame shows the same moment (the simulations run on).
+void MoveDrawFrame(benchmark::State& state, const OVPARAM& record, int32_t at)
+{
+    Pictures& p = Shared();
+    keva::SeedRandom(1);
+    CDIBOverlap ov;
+    ov.InitEffect(&p.from, &p.to, &record);
+    while (ov.mnTime < at) ov.Move(30);
+    for (auto _ : state) {
+        ov.mnTime = at - 30;
+        ov.Move(30);
+        ov.Draw(&p.target);
+        benchmark::DoNotOptimize(p.target.GetBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+// Fire: FROM under the flames at t = 0.5; the white layer under TO at 0.95.
+void BM_OverlapFire(benchmark::State& state)
+{
+    MoveDrawFrame(state, TimeRecord(OV_FIRE, 1000), int32_t(state.range(0)));
+}
+// Water at t = 0.7 after 70 frames of rain, TO blended over it.
+void BM_OverlapWater(benchmark::State& state) { MoveDrawFrame(state, TimeRecord(OV_WATER, 3000), 2100); }
+// Film (fade-in 500, hold 1000, shrink 500): in the fade-in over FROM, in
+// the hold, at mid-shrink over TO.
+void BM_OverlapFilm(benchmark::State& state)
+{
+    MoveDrawFrame(state, FilmRecord(500, 1000, 500), int32_t(state.range(0)));
+}
+// Film's start: five 800 x 600 cells from FROM with their ghosts and specks.
+void BM_OverlapFilmStart(benchmark::State& state)
+{
+    Pictures& p = Shared();
+    const OVPARAM record = FilmRecord(500, 1000, 500);
+    keva::SeedRandom(1);
+    for (auto _ : state) {
+        CDIBOverlap ov;
+        ov.InitEffect(&p.from, &p.to, &record);
+        benchmark::DoNotOptimize(ov.mbActive);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OverlapFire)->Arg(500)->Arg(950)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapWater)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapFilm)->Arg(250)->Arg(1000)->Arg(1750)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapFilmStart)->Unit(benchmark::kMillisecond);
