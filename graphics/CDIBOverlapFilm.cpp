@@ -24,14 +24,13 @@ constexpr uint32_t kFilmColour = 0x00FFAB50u;  // R 0xFF, G 0xAB, B 0x50; alpha 
 constexpr int32_t kCells = 5;
 constexpr float kPi = 3.1415927f;
 
-struct FilmState : OverlapState {
+struct FilmState : overlap::EffectImageState {
     std::unique_ptr<CDIBFilm> pFilm;  // null when it could not be made
     CDIBSprite* pOverlay = nullptr;   // cache references held, or null
     CDIBSprite* pScratch = nullptr;
     int32_t nFadeIn = 0, nHold = 0, nShrink = 0;
     bool bFromFirst = true;  // FROM, or TO, copied whole before the film
     bool bToFirst = false;
-    int32_t w = 0, h = 0;  // FROM's size (800 x 600 in every use)
 };
 
 uint32_t FilmColour(int32_t alpha) { return kFilmColour | uint32_t(alpha) << 24; }
@@ -52,25 +51,22 @@ void overlap::StartFilm(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const O
     const OVPARAM_FILM& r = record.film;
     // The sum of the phases, held at the 32-bit range.
     const int64_t sum = int64_t(r.nFadeIn) + r.nHold + r.nShrink;
-    ov.Begin(from, to, OV_FILM, int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
-    FilmState* s = MakeState<FilmState>(ov);
+    FilmState* s = BeginEffectImage<FilmState>(ov, from, to, OV_FILM,
+                                               int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
     if (!s) return;
     s->nFadeIn = r.nFadeIn;
     s->nHold = r.nHold;
     s->nShrink = r.nShrink;
     s->pOverlay = ReadNamed(r.szOverlay);
     s->pScratch = ReadNamed(r.szScratch);
-    const OverlapFrame f = OverlapCommon(from, to, from);
-    s->w = f.w;
-    s->h = f.h;
-    if (f.w <= 0 || f.h <= 0) return;
+    if (s->w <= 0 || s->h <= 0) return;
     std::unique_ptr<CDIBFilm> film(new (std::nothrow) CDIBFilm());
-    if (!film || !film->Initialize(f.w, f.h, kCells, s->pOverlay, s->pScratch) || !film->MakeAnmCell(from)) {
+    if (!film || !film->Initialize(s->w, s->h, kCells, s->pOverlay, s->pScratch) || !film->MakeAnmCell(from)) {
         // Without its film the transition shows FROM, then TO from the shrink on.
         OverlapErrorMemory("mpFilm");
         return;
     }
-    film->SetDrawParam(0, 0, f.w, f.h, FilmColour(0));
+    film->SetDrawParam(0, 0, s->w, s->h, FilmColour(0));
     film->SetMove(true);
     s->pFilm = std::move(film);
 }

@@ -17,12 +17,10 @@ namespace {
 
 constexpr float kThreshold = 0.9f;  // TO starts to fade in here
 
-struct FireState : OverlapState {
+struct FireState : overlap::EffectImageState {
     std::unique_ptr<CDIBFire> pFire;  // null when it could not be made
-    DIBVERTEX toQuad = {};            // TO over the white, from the threshold on
     int32_t nPalette = 0;             // palette index last used, 0-767
     float fThreshold = kThreshold;
-    int32_t w = 0, h = 0;             // FROM's size (800 x 600 in every use)
 };
 
 }  // namespace
@@ -30,12 +28,8 @@ struct FireState : OverlapState {
 void overlap::StartFire(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record)
 {
     TRACE("CDIBOverlap::InitFire");
-    ov.Begin(from, to, OV_FIRE, record.time.nTime);
-    FireState* s = MakeState<FireState>(ov);
+    FireState* s = BeginEffectImage<FireState>(ov, from, to, OV_FIRE, record.time.nTime);
     if (!s) return;
-    const OverlapFrame f = OverlapCommon(from, to, from);
-    s->w = f.w;
-    s->h = f.h;
     std::unique_ptr<CDIBFire> fire(new (std::nothrow) CDIBFire());
     if (!fire || !fire->Initialize()) {
         // Without its fire the transition shows FROM, then TO at the end.
@@ -52,10 +46,8 @@ void overlap::MoveFire(CDIBOverlap& ov, int32_t ms)
     FireState* s = StateOf<FireState>(ov);
     if (!s) return;
     const float t = EffectProgress(ov);
-    if (t >= s->fThreshold && ov.mpTo) {
-        const int32_t a = TruncAlpha((t - s->fThreshold) / (1.0f - s->fThreshold) * 255.0f);
-        ov.mpTo->SetVertex(&s->toQuad, 0, 0, 0, 0, s->w, s->h, WhiteAlpha(a));
-    }
+    // TO over the white from the threshold on.
+    SetToQuad(ov, *s, t >= s->fThreshold, TruncAlpha((t - s->fThreshold) / (1.0f - s->fThreshold) * 255.0f));
     if (!s->pFire) return;
     CDIBFire& fire = *s->pFire;
     const float e = std::min(t / s->fThreshold, 1.0f);
@@ -86,5 +78,5 @@ void overlap::DrawFire(CDIBOverlap& ov, CDIBImage* target)
         return;
     }
     if (s->pFire) s->pFire->Draw(target);
-    if (ov.mpTo) ov.mpTo->StretchBltBlend(target, &s->toQuad, false);
+    BlendTo(ov, *s, target);
 }

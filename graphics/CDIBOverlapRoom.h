@@ -225,4 +225,41 @@ inline void CopyWhole(CDIBImage* picture, CDIBImage* target)
     if (picture) picture->Copy(target, 0, 0, 0, 0, picture->GetWidth(), picture->GetHeight());
 }
 
+// What Fire, Water and Film keep beside their effect image.
+struct EffectImageState : OverlapState {
+    int32_t w = 0, h = 0;   // FROM's size (800 x 600 in every use)
+    DIBVERTEX toQuad = {};  // TO whole at (0, 0), white at the alpha of its fade
+    bool bToQuad = false;   // false while the quad is cleared (it draws nothing)
+};
+
+// The common start, then the effect's state S (an EffectImageState) with
+// FROM's size; null, reported, when memory runs out.
+template <class S>
+S* BeginEffectImage(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, int32_t id, int32_t time)
+{
+    ov.Begin(from, to, id, time);
+    S* s = MakeState<S>(ov);
+    if (!s) return nullptr;
+    const OverlapFrame f = OverlapCommon(from, to, from);
+    s->w = f.w;
+    s->h = f.h;
+    return s;
+}
+
+// TO's quad at that alpha when shown, else cleared.
+inline void SetToQuad(CDIBOverlap& ov, EffectImageState& s, bool shown, int32_t alpha)
+{
+    s.bToQuad = shown && ov.mpTo;
+    if (s.bToQuad)
+        ov.mpTo->SetVertex(&s.toQuad, 0, 0, 0, 0, s.w, s.h, WhiteAlpha(alpha));
+    else
+        s.toQuad = DIBVERTEX{};
+}
+
+// TO blended over the target with its quad, unless the quad is cleared.
+inline void BlendTo(CDIBOverlap& ov, EffectImageState& s, CDIBImage* target)
+{
+    if (s.bToQuad) ov.mpTo->StretchBltBlend(target, &s.toQuad, false);
+}
+
 }  // namespace overlap

@@ -16,11 +16,8 @@ namespace {
 
 constexpr float kFadeFrom = 0.4f;  // TO starts to fade in here
 
-struct WaterState : OverlapState {
+struct WaterState : overlap::EffectImageState {
     std::unique_ptr<CDIBWater> pWater;  // null when it could not be made
-    DIBVERTEX toQuad = {};              // TO over the water, from 40 % on
-    bool bToQuad = false;               // false while the TO quad is cleared
-    int32_t w = 0, h = 0;               // FROM's size (800 x 600 in every use)
 };
 
 }  // namespace
@@ -28,21 +25,16 @@ struct WaterState : OverlapState {
 void overlap::StartWater(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record)
 {
     TRACE("CDIBOverlap::InitWater");
-    ov.Begin(from, to, OV_WATER, record.time.nTime);
-    WaterState* s = MakeState<WaterState>(ov);
-    if (!s) return;
-    const OverlapFrame f = OverlapCommon(from, to, from);
-    s->w = f.w;
-    s->h = f.h;
-    if (f.w <= 0 || f.h <= 0) return;
+    WaterState* s = BeginEffectImage<WaterState>(ov, from, to, OV_WATER, record.time.nTime);
+    if (!s || s->w <= 0 || s->h <= 0) return;
     std::unique_ptr<CDIBWater> water(new (std::nothrow) CDIBWater());
-    if (!water || !water->Initialize(f.w, f.h)) {
+    if (!water || !water->Initialize(s->w, s->h)) {
         // Without its water the transition fades TO in over what the target holds.
         OverlapErrorMemory("mpWater");
         return;
     }
     water->SetMove(true, true);
-    from->Copy(water.get(), 0, 0, 0, 0, f.w, f.h);
+    from->Copy(water.get(), 0, 0, 0, 0, s->w, s->h);
     s->pWater = std::move(water);
 }
 
@@ -62,14 +54,9 @@ void overlap::MoveWater(CDIBOverlap& ov, int32_t ms)
         water->SetDrawParam(0, 0, s->w, s->h, 0xFFFFFFFFu);
         water->Move(ms);
     }
+    // TO over the water from 40 % on; before that the quad is cleared.
     const float t = EffectProgress(ov);
-    s->bToQuad = t >= kFadeFrom && ov.mpTo;
-    if (s->bToQuad) {
-        const int32_t a = TruncAlpha((t - kFadeFrom) * 1.6666666f * 255.0f);
-        ov.mpTo->SetVertex(&s->toQuad, 0, 0, 0, 0, s->w, s->h, WhiteAlpha(a));
-    } else {
-        s->toQuad = DIBVERTEX{};
-    }
+    SetToQuad(ov, *s, t >= kFadeFrom, TruncAlpha((t - kFadeFrom) * 1.6666666f * 255.0f));
 }
 
 void overlap::DrawWater(CDIBOverlap& ov, CDIBImage* target)
@@ -83,5 +70,5 @@ void overlap::DrawWater(CDIBOverlap& ov, CDIBImage* target)
     }
     // The target is not cleared: what no quad covers keeps the last frame.
     if (s->pWater) s->pWater->Draw(target);
-    if (s->bToQuad) ov.mpTo->StretchBltBlend(target, &s->toQuad, false);
+    BlendTo(ov, *s, target);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "graphics/OVPARAM.h"
 #include "core/Random.h"
 #include "tests/graphics/EffectImageRef.h"
+#include "tests/support/ImageDiff.h"
 #include "tests/support/TestServices.h"
 
 namespace overlap_test {
@@ -72,6 +74,21 @@ public:
     }
 };
 
+// A row of frames, each w x h, for one expected picture.
+class FrameRow {
+public:
+    FrameRow(int w, int h, int count) : mW(w) { sheet.Create(w * count, h); }
+    void Add(const CDIBImage& frame) { effect_test::Paste(sheet, frame, mW * mNext++, 0); }
+
+    CDIBImage sheet;
+
+private:
+    int mW;
+    int mNext = 0;
+};
+
+constexpr uint32_t kMarker = 0xFF00FF00u;  // what the target held before a Draw
+
 // FROM, TO and the target of w x h on the pixel path of the parameter.
 class OverlapRig : public effect_test::OnPath {
 protected:
@@ -85,6 +102,66 @@ protected:
         from.Copy(&target, 0, 0, 0, 0, w, h);  // the screen shows FROM when a transition starts
     }
     std::string PathName() const { return Packed() ? "packed" : "exact"; }
+
+    // Starts the record's effect on FROM and TO, the generator seeded first.
+    ::testing::AssertionResult Start(CDIBOverlap& ov, const OVPARAM& record, uint32_t seed = 1)
+    {
+        keva::SeedRandom(seed);
+        if (!ov.InitEffect(&from, &to, &record)) return ::testing::AssertionFailure() << "nothing started";
+        return ::testing::AssertionSuccess();
+    }
+    // Draws into the target filled with the marker first.
+    void DrawOverMarker(CDIBOverlap& ov)
+    {
+        target.FillFull(kMarker);
+        ov.Draw(&target);
+    }
+    // At t (in 30 ms frames) a Draw over the marker shows TO and nothing else.
+    ::testing::AssertionResult ShowsToAt(CDIBOverlap& ov, int32_t t)
+    {
+        AdvanceTo(ov, t);
+        DrawOverMarker(ov);
+        return keva_test::ImagesEqual(to, target);
+    }
+    // The pictures at each time (0: at the start, before any Move) in a row,
+    // against effect_png/<name>_<path>.png; the last time is the end, which
+    // shows TO, and the Move after it ends the effect.
+    void ExpectFrames(CDIBOverlap& ov, std::initializer_list<int32_t> times, const std::string& name)
+    {
+        FrameRow row(from.GetWidth(), from.GetHeight(), int(times.size()));
+        for (int32_t t : times) {
+            AdvanceTo(ov, t);
+            ov.Draw(&target);
+            row.Add(target);
+        }
+        EXPECT_TRUE(keva_test::ImagesEqual(to, target));
+        effect_test::ExpectPicture(row.sheet, name + "_" + PathName());
+        ov.Move(30);
+        EXPECT_EQ(ov.mbActive, 0);
+    }
+    // An effect whose only field is its duration: after a skip the next Draw
+    // shows TO and the Move after it ends the effect; without a duration the
+    // first Draw shows TO and the first Move ends it.
+    void ExpectSkipAndNoDurationEndOnTo(int32_t id)
+    {
+        CDIBOverlap ov;
+        ASSERT_TRUE(Start(ov, TimeRecord(id, 5000)));
+        ov.Move(30);
+        ov.mbSkip = 1;
+        ov.Move(30);  // the per-frame work once, at the end
+        EXPECT_EQ(ov.mnTime, 5000);
+        DrawOverMarker(ov);
+        EXPECT_TRUE(keva_test::ImagesEqual(to, target));
+        ov.Move(30);
+        EXPECT_EQ(ov.mbActive, 0);
+        for (int32_t d : {0, -40}) {
+            ASSERT_TRUE(Start(ov, TimeRecord(id, d)));
+            DrawOverMarker(ov);
+            EXPECT_TRUE(keva_test::ImagesEqual(to, target)) << d;
+            ov.Move(30);
+            EXPECT_EQ(ov.mbActive, 0) << d;
+        }
+    }
 
     CDIBImage from, to, target;
 };
@@ -109,19 +186,6 @@ public:
 
     keva_test::TestServices services;
     CSpriteCache cache;
-};
-
-// A row of frames, each w x h, for one expected picture.
-class FrameRow {
-public:
-    FrameRow(int w, int h, int count) : mW(w) { sheet.Create(w * count, h); }
-    void Add(const CDIBImage& frame) { effect_test::Paste(sheet, frame, mW * mNext++, 0); }
-
-    CDIBImage sheet;
-
-private:
-    int mW;
-    int mNext = 0;
 };
 
 }  // namespace overlap_test

@@ -21,8 +21,6 @@ using keva_test::ImagesEqual;
 
 namespace {
 
-constexpr uint32_t kMarker = 0xFF00FF00u;
-
 // An overlay as large as the screen, dark at its border, and three scratch
 // shapes (white lines) side by side.
 struct Sprites {
@@ -56,21 +54,11 @@ TEST_P(OverlapFilm, FadesInHoldsAndCollapsesOverTo)
 {
     MakePictures(200, 150);
     Sprites sprites(cache, 200, 150);
-    keva::SeedRandom(1);
     CDIBOverlap ov;
-    OVPARAM p = FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 300, 300, 300);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 300, 300, 300)));
     EXPECT_EQ(ov.mnMaxTime, 900);
-    FrameRow row(200, 150, 4);
-    for (int32_t t : {150, 450, 750, 900}) {
-        AdvanceTo(ov, t);
-        ov.Draw(&target);
-        row.Add(target);
-    }
-    EXPECT_TRUE(ImagesEqual(to, target));  // the film has collapsed to nothing
-    effect_test::ExpectPicture(row.sheet, "overlap_film_" + PathName());
-    ov.Move(30);
-    EXPECT_EQ(ov.mbActive, 0);
+    // At the end the film has collapsed to nothing over TO.
+    ExpectFrames(ov, {150, 450, 750, 900}, "overlap_film");
 }
 
 // The film image made by hand from the same sprites and generator state.
@@ -114,10 +102,8 @@ TEST_P(OverlapFilm, PhasesSetTheFilmsRectangleAndWhatLiesUnderIt)
     ASSERT_TRUE(hand.Start(from, sprites.overlay, sprites.scratch, 9));
     const uint32_t afterCells = keva::RandomState();
 
-    keva::SeedRandom(9);
     CDIBOverlap ov;
-    OVPARAM p = FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 500, 1000, 500);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 500, 1000, 500), 9));
     EXPECT_EQ(keva::RandomState(), afterCells);  // the cells' draws, no more
     EXPECT_EQ(ov.mnMaxTime, 2000);
     CDIBImage want;
@@ -128,8 +114,7 @@ TEST_P(OverlapFilm, PhasesSetTheFilmsRectangleAndWhatLiesUnderIt)
     hand.MoveBoth(ov, 30, &half);
     from.Copy(&want, 0, 0, 0, 0, 800, 600);
     hand.film.Draw(&want);
-    target.FillFull(kMarker);
-    ov.Draw(&target);
+    DrawOverMarker(ov);
     EXPECT_TRUE(ImagesEqual(want, target));
 
     AdvanceTo(ov, 450);
@@ -139,8 +124,7 @@ TEST_P(OverlapFilm, PhasesSetTheFilmsRectangleAndWhatLiesUnderIt)
     hand.MoveBoth(ov, 30, nullptr);  // the hold keeps the rectangle and colour
     want.FillFull(kMarker);
     hand.film.Draw(&want);
-    target.FillFull(kMarker);
-    ov.Draw(&target);
+    DrawOverMarker(ov);
     EXPECT_TRUE(ImagesEqual(want, target));
 
     AdvanceTo(ov, 1720);
@@ -148,14 +132,10 @@ TEST_P(OverlapFilm, PhasesSetTheFilmsRectangleAndWhatLiesUnderIt)
     hand.MoveBoth(ov, 30, &mid);
     to.Copy(&want, 0, 0, 0, 0, 800, 600);
     hand.film.Draw(&want);
-    target.FillFull(kMarker);
-    ov.Draw(&target);
+    DrawOverMarker(ov);
     EXPECT_TRUE(ImagesEqual(want, target));
 
-    AdvanceTo(ov, 2000);
-    target.FillFull(kMarker);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
+    EXPECT_TRUE(ShowsToAt(ov, 2000));
 }
 
 // The cells draw their numbers at the start (ghost, specks, scratch), one a
@@ -165,10 +145,8 @@ TEST_P(OverlapFilm, DrawsItsCellsAtTheStartAndOneNumberAMove)
 {
     MakePictures(200, 150);
     Sprites sprites(cache, 200, 150);
-    keva::SeedRandom(1);
     CDIBOverlap ov;
-    OVPARAM p = FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 100, 100, 100);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 100, 100, 100)));
     EXPECT_EQ(keva::RandomState(), 0xF394F90Au);
     for (int i = 0; i < 12 && ov.mbActive; ++i) {
         const uint32_t before = keva::RandomState();
@@ -178,17 +156,14 @@ TEST_P(OverlapFilm, DrawsItsCellsAtTheStartAndOneNumberAMove)
     }
     EXPECT_EQ(ov.mbActive, 0);
 
-    keva::SeedRandom(1);
     OVPARAM scenario;
     scenario.Clear();
     scenario.nEffect = OV_FILM;
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &scenario));
-    EXPECT_EQ(ov.mnMaxTime, 0);
     HandFilm hand;
     ASSERT_TRUE(hand.Start(from, nullptr, nullptr, 1));
     const uint32_t cells = keva::RandomState();
-    keva::SeedRandom(1);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &scenario));
+    ASSERT_TRUE(Start(ov, scenario));
+    EXPECT_EQ(ov.mnMaxTime, 0);
     EXPECT_EQ(keva::RandomState(), cells);
     ov.Move(30);
     EXPECT_EQ(ov.mbActive, 0);
@@ -200,16 +175,11 @@ TEST_P(OverlapFilm, DrawsItsCellsAtTheStartAndOneNumberAMove)
 TEST_P(OverlapFilm, AShrinkOfNoLengthEndsOnTo)
 {
     MakePictures(200, 150);
-    keva::SeedRandom(1);
     CDIBOverlap ov;
-    OVPARAM p = FilmRecord("", "", 60, 60, 0);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, FilmRecord("", "", 60, 60, 0)));
     AdvanceTo(ov, 90);
     ov.Draw(&target);
-    AdvanceTo(ov, 120);
-    target.FillFull(kMarker);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
+    EXPECT_TRUE(ShowsToAt(ov, 120));
 }
 
 // Negative phases, sums past 32 bits, sprites that cannot be read, a scratch
@@ -246,10 +216,8 @@ TEST_P(OverlapFilm, BadTimesAndSpritesRunToTheEnd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.fadeIn << " " << c.hold << " " << c.shrink << " " << c.scratch);
-        keva::SeedRandom(1);
         CDIBOverlap ov;
-        OVPARAM p = FilmRecord(c.overlay, c.scratch, c.fadeIn, c.hold, c.shrink);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+        ASSERT_TRUE(Start(ov, FilmRecord(c.overlay, c.scratch, c.fadeIn, c.hold, c.shrink)));
         EXPECT_EQ(ov.mnMaxTime, c.duration);
         for (int i = 0; i < 8 && ov.mnTime < ov.mnMaxTime; ++i) {
             ov.Draw(&target);
@@ -260,8 +228,7 @@ TEST_P(OverlapFilm, BadTimesAndSpritesRunToTheEnd)
             ov.Move(30);
         }
         ASSERT_EQ(ov.mbActive, 1);
-        target.FillFull(kMarker);
-        ov.Draw(&target);
+        DrawOverMarker(ov);
         if (c.endsOnTo) {
             EXPECT_TRUE(ImagesEqual(to, target));
         }
@@ -274,17 +241,13 @@ TEST_P(OverlapFilm, BadTimesAndSpritesRunToTheEnd)
     std::memset(full.film.szOverlay, 'A', sizeof(full.film.szOverlay));
     std::memset(full.film.szScratch, 'B', sizeof(full.film.szScratch));
     CDIBOverlap ov;
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &full));
-    AdvanceTo(ov, 90);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
+    ASSERT_TRUE(Start(ov, full));
+    EXPECT_TRUE(ShowsToAt(ov, 90));
 
     CDIBImage empty;
     OVPARAM p = FilmRecord("", "", 30, 30, 30);
     ASSERT_TRUE(ov.InitEffect(&empty, &to, &p));
-    AdvanceTo(ov, 90);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
+    EXPECT_TRUE(ShowsToAt(ov, 90));
 }
 
 // Both sprites are held from the start to the end and given back then.
@@ -293,8 +256,7 @@ TEST_P(OverlapFilm, HoldsItsSpritesForTheRun)
     MakePictures(200, 150);
     Sprites sprites(cache, 200, 150);
     CDIBOverlap ov;
-    OVPARAM p = FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 30, 30, 30);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 30, 30, 30)));
     EXPECT_EQ(cache.cache.GetReferences(sprites.overlay), 1);
     EXPECT_EQ(cache.cache.GetReferences(sprites.scratch), 1);
     AdvanceTo(ov, 90);

@@ -29,23 +29,11 @@ class OverlapFire : public OverlapRig {};
 TEST_P(OverlapFire, BurnsFromAwayToWhiteAndFadesToIn)
 {
     MakePictures(200, 150);
-    keva::SeedRandom(1);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_FIRE, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    FrameRow row(200, 150, 4);
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_FIRE, 1000)));
     ov.Draw(&target);  // nothing has burnt yet: the cleared layer draws nothing
     EXPECT_TRUE(ImagesEqual(from, target));
-    row.Add(target);
-    for (int32_t t : {510, 950, 1000}) {
-        AdvanceTo(ov, t);
-        ov.Draw(&target);
-        row.Add(target);
-    }
-    EXPECT_TRUE(ImagesEqual(to, target));
-    effect_test::ExpectPicture(row.sheet, "overlap_fire_" + PathName());
-    ov.Move(30);
-    EXPECT_EQ(ov.mbActive, 0);
+    ExpectFrames(ov, {0, 510, 950, 1000}, "overlap_fire");
 }
 
 // The layer is tinted by palette entry trunc(e * 767), e = min(t / 0.9, 1),
@@ -55,10 +43,8 @@ TEST_P(OverlapFire, BurnsFromAwayToWhiteAndFadesToIn)
 TEST_P(OverlapFire, TintsTheLayerAlongThePaletteWithBlueFromGreen)
 {
     MakePictures(800, 600);
-    keva::SeedRandom(3);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_FIRE, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_FIRE, 1000), 3));
     struct Case {
         int32_t t;
         uint32_t tint;    // the opaque colour of an empty cell
@@ -87,10 +73,8 @@ TEST_P(OverlapFire, TintsTheLayerAlongThePaletteWithBlueFromGreen)
 TEST_P(OverlapFire, FadesToInOverTheWhiteLayerInTheLastTenth)
 {
     MakePictures(800, 600);
-    keva::SeedRandom(5);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_FIRE, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_FIRE, 1000), 5));
     AdvanceTo(ov, 950);
     target.FillFull(0xFFFFFFFFu);
     ov.Draw(&target);
@@ -108,10 +92,8 @@ TEST_P(OverlapFire, FadesToInOverTheWhiteLayerInTheLastTenth)
 TEST_P(OverlapFire, LeavesTheRandomDrawsToTheFireImage)
 {
     MakePictures(200, 150);
-    keva::SeedRandom(11);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_FIRE, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_FIRE, 1000), 11));
     EXPECT_EQ(keva::RandomState(), 11u);  // the start draws nothing
 
     CDIBFire fire;
@@ -129,28 +111,7 @@ TEST_P(OverlapFire, LeavesTheRandomDrawsToTheFireImage)
 TEST_P(OverlapFire, EndsOnToAfterASkipOrWithoutADuration)
 {
     MakePictures(200, 150);
-    keva::SeedRandom(1);
-    CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_FIRE, 5000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    ov.Move(30);
-    ov.mbSkip = 1;
-    ov.Move(30);  // the per-frame work once at the end
-    EXPECT_EQ(ov.mnTime, 5000);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
-    ov.Move(30);
-    EXPECT_EQ(ov.mbActive, 0);
-
-    for (int32_t d : {0, -40}) {
-        target.FillFull(0);
-        OVPARAM none = TimeRecord(OV_FIRE, d);
-        ASSERT_TRUE(ov.InitEffect(&from, &to, &none));
-        ov.Draw(&target);
-        EXPECT_TRUE(ImagesEqual(to, target)) << d;
-        ov.Move(30);
-        EXPECT_EQ(ov.mbActive, 0) << d;
-    }
+    ExpectSkipAndNoDurationEndOnTo(OV_FIRE);
 }
 
 // A clock set back by a negative frame time keeps the palette index inside
@@ -159,12 +120,10 @@ TEST_P(OverlapFire, ANegativeFrameTimeDrawsFrom)
 {
     MakePictures(200, 150);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_FIRE, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_FIRE, 1000)));
     ov.Move(-500);
     EXPECT_LT(ov.mnTime, 0);
-    target.FillFull(0);
-    ov.Draw(&target);  // taken as t = 0: palette entry 0, no tint, nothing burning
+    DrawOverMarker(ov);  // taken as t = 0: palette entry 0, no tint, nothing burning
     EXPECT_TRUE(ImagesEqual(from, target));
     AdvanceTo(ov, 1000);
     ov.Draw(&target);

@@ -20,8 +20,6 @@ using keva_test::ImagesEqual;
 
 namespace {
 
-constexpr uint32_t kMarker = 0xFF00FF00u;  // what the target held before a Draw
-
 class OverlapWater : public OverlapRig {};
 
 // The water image as the transition drives it, its drops taken from the
@@ -74,22 +72,10 @@ void RunBoth(CDIBOverlap& ov, HandWater& hand, int32_t t)
 TEST_P(OverlapWater, RipplesFromAndFadesToInFromFortyPercent)
 {
     MakePictures(200, 150);
-    keva::SeedRandom(1);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_WATER, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    FrameRow row(200, 150, 4);
-    ov.Draw(&target);  // before the first Move the mesh has no place yet: FROM stays
-    row.Add(target);
-    for (int32_t t : {300, 700, 1000}) {
-        AdvanceTo(ov, t);
-        ov.Draw(&target);
-        row.Add(target);
-    }
-    EXPECT_TRUE(ImagesEqual(to, target));
-    effect_test::ExpectPicture(row.sheet, "overlap_water_" + PathName());
-    ov.Move(30);
-    EXPECT_EQ(ov.mbActive, 0);
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_WATER, 1000)));
+    // Before the first Move the mesh has no place yet: the target keeps FROM.
+    ExpectFrames(ov, {0, 300, 700, 1000}, "overlap_water");
 }
 
 // At 800 x 600: every Move draws one number, and two more (y, then x) when
@@ -99,10 +85,8 @@ TEST_P(OverlapWater, RipplesFromAndFadesToInFromFortyPercent)
 TEST_P(OverlapWater, DropsWhereTheGeneratorSaysAndBlendsToFromFortyPercent)
 {
     MakePictures(800, 600);
-    keva::SeedRandom(1);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_WATER, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_WATER, 1000)));
     EXPECT_EQ(keva::RandomState(), 1u);  // the start draws nothing
     HandWater hand;
     ASSERT_TRUE(hand.Start(from));
@@ -111,9 +95,8 @@ TEST_P(OverlapWater, DropsWhereTheGeneratorSaysAndBlendsToFromFortyPercent)
 
     RunBoth(ov, hand, 390);
     EXPECT_GT(hand.drops, 3);
-    target.FillFull(kMarker);
     want.FillFull(kMarker);
-    ov.Draw(&target);
+    DrawOverMarker(ov);
     hand.water.Draw(&want);
     EXPECT_TRUE(ImagesEqual(want, target));
     int stale = 0;
@@ -122,9 +105,8 @@ TEST_P(OverlapWater, DropsWhereTheGeneratorSaysAndBlendsToFromFortyPercent)
     EXPECT_GT(stale, 0);  // kept as they were: the mesh leaves gaps where it is pushed
 
     RunBoth(ov, hand, 700);
-    target.FillFull(kMarker);
     want.FillFull(kMarker);
-    ov.Draw(&target);
+    DrawOverMarker(ov);
     hand.water.Draw(&want);
     to.BltBlend(&want, 0, 0, 0, 0, 800, 600, 0x7FFFFFFFu);
     EXPECT_TRUE(ImagesEqual(want, target));
@@ -137,14 +119,11 @@ TEST_P(OverlapWater, DropsWhereTheGeneratorSaysAndBlendsToFromFortyPercent)
 TEST_P(OverlapWater, FlatWaterShowsFromThroughWholeRectangles)
 {
     MakePictures(800, 600);
-    keva::SeedRandom(4);  // the first draw, 51, lets no drop fall
-    ASSERT_EQ(ValueOf(NextState(4)), 51);
     CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_WATER, 1000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
+    ASSERT_TRUE(Start(ov, TimeRecord(OV_WATER, 1000), 4));
+    ASSERT_EQ(ValueOf(NextState(4)), 51);  // the first draw lets no drop fall
     ov.Move(30);
-    target.FillFull(kMarker);
-    ov.Draw(&target);
+    DrawOverMarker(ov);
     CDIBImage want;
     ASSERT_TRUE(want.Create(800, 600));
     want.FillFull(kMarker);
@@ -158,25 +137,7 @@ TEST_P(OverlapWater, FlatWaterShowsFromThroughWholeRectangles)
 TEST_P(OverlapWater, EndsOnToAfterASkipOrWithoutADuration)
 {
     MakePictures(200, 150);
-    keva::SeedRandom(1);
-    CDIBOverlap ov;
-    OVPARAM p = TimeRecord(OV_WATER, 5000);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
-    ov.Move(30);
-    ov.mbSkip = 1;
-    ov.Move(30);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
-    ov.Move(30);
-    EXPECT_EQ(ov.mbActive, 0);
-
-    OVPARAM none = TimeRecord(OV_WATER, 0);
-    ASSERT_TRUE(ov.InitEffect(&from, &to, &none));
-    target.FillFull(0);
-    ov.Draw(&target);
-    EXPECT_TRUE(ImagesEqual(to, target));
-    ov.Move(30);
-    EXPECT_EQ(ov.mbActive, 0);
+    ExpectSkipAndNoDurationEndOnTo(OV_WATER);
 }
 
 // Without FROM there is no water and no drop (nothing to size them by); a

@@ -121,29 +121,20 @@ TEST(SampleGameTest, FailsWhenEndDoesNotComeWithinTheFrames)
     EXPECT_NE(ReadText(dir + "/stderr.txt").find("no END within 100 frames"), std::string::npos);
 }
 
-// The layer animations scene ends on black as well.
-TEST(SampleGameTest, ActionsSceneEndsOnBlack)
+// The layer animations scene, and the transitions scene that runs every
+// OVERLAP effect in turn, end on black as well, every picture they name found.
+TEST(SampleGameTest, ActionsAndEffectsScenesEndOnBlack)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
-    const std::string dir = keva_test::MakeTempDir("sample_play_actions");
-    keva_test::ProcessResult r = Play(dir, {"--headless", "3000", "--png-end", "end.png", "ACTIONS"});
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
-    EXPECT_TRUE(AllBlack(dir + "/end.png"));
-}
-
-// The transitions scene runs every OVERLAP effect in turn and ends on black;
-// every picture it names is there (no read error).
-TEST(SampleGameTest, EffectsScenePlaysEveryTransitionToEnd)
-{
-    if (!Built()) GTEST_SKIP() << "the sample game is not built";
-    const std::string dir = keva_test::MakeTempDir("sample_play_effects");
-    keva_test::ProcessResult r = Play(dir, {"--headless", "2000", "--png-end", "end.png", "EFFECTS"});
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
-    EXPECT_TRUE(AllBlack(dir + "/end.png"));
+    for (const char* scene : {"ACTIONS", "EFFECTS"}) {
+        SCOPED_TRACE(scene);
+        const std::string dir = keva_test::MakeTempDir(std::string("sample_play_") + scene);
+        keva_test::ProcessResult r = Play(dir, {"--headless", "3000", "--png-end", "end.png", scene});
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
+        EXPECT_TRUE(AllBlack(dir + "/end.png"));
+    }
 }
 
 // The lens-flare sheet has the flash (at least 800 x 600 at the top of the
