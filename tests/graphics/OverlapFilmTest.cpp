@@ -148,6 +148,14 @@ TEST_P(OverlapFilm, DrawsItsCellsAtTheStartAndOneNumberAMove)
     CDIBOverlap ov;
     ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 100, 100, 100)));
     EXPECT_EQ(keva::RandomState(), 0xF394F90Au);
+    // Before the first Move the film's quad is all zero: FROM, and the film at
+    // alpha 0 on pixel (0, 0) alone (which the packed blend leaves a shade darker).
+    DrawOverMarker(ov);
+    CDIBImage want;
+    ASSERT_TRUE(want.Create(200, 150));
+    from.Copy(&want, 0, 0, 0, 0, 200, 150);
+    want.GetRow(0)[0] = effect_test::RefBlend(from.GetRow(0)[0], 0xFF808080u, 0x00FFAB50u, Packed());
+    EXPECT_TRUE(ImagesEqual(want, target));
     for (int i = 0; i < 12 && ov.mbActive; ++i) {
         const uint32_t before = keva::RandomState();
         const bool ends = ov.mnTime >= ov.mnMaxTime;
