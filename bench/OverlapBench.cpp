@@ -2,6 +2,7 @@
 // middle of its duration (the frame budget is 30 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"
@@ -96,9 +97,63 @@ BENCHMARK(BM_OverlapAlphaSoft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapWipeGrow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapWipeShrink)->Unit(benchmark::kMillisecond);
 
+// ---- Glass and RotDoor: one whole frame, Move and Draw ----
 namespace {
 
-// ---- fire, water and film: a frame is a Move and a Draw ----
+// Starts the effect, brings the clock to `at` (ms) in 30 ms frames, then
+// times one frame there: a Move of `ms` with the clock set back by as much
+// before it (the per-frame work at the same progress; the simulations that
+// step by the frame's time run on) and a Draw.
+void MoveDrawFrame(benchmark::State& state, const OVPARAM& record, int32_t at, int32_t ms)
+{
+    Pictures& p = Shared();
+    keva::SeedRandom(1);
+    CDIBOverlap ov;
+    ov.InitEffect(&p.from, &p.to, &record);
+    while (ov.mnTime < at) ov.Move(std::min<int32_t>(30, at - ov.mnTime));
+    for (auto _ : state) {
+        ov.mnTime = at - ms;
+        ov.Move(ms);
+        ov.Draw(&p.target);
+        benchmark::DoNotOptimize(p.target.GetBits());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+
+// An effect of duration and mode over 1000 ms, at the argument (ms); its
+// per-frame work does not use the frame's time.
+void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
+{
+    OVPARAM record;
+    record.Clear();
+    record.nEffect = effect;
+    record.mode.nTime = 1000;
+    record.mode.nMode = mode;
+    MoveDrawFrame(state, record, int32_t(state.range(0)), 0);
+}
+
+void BM_OverlapGlassBurst(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 0); }
+void BM_OverlapGlassUp(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 1); }
+void BM_OverlapGlassSpin(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 5); }
+void BM_OverlapRotDoorY(benchmark::State& state) { MoveDrawFrame(state, OV_ROTDOOR, 0); }
+void BM_OverlapRotDoorX(benchmark::State& state) { MoveDrawFrame(state, OV_ROTDOOR, 1); }
+void BM_OverlapRotDoorZ(benchmark::State& state) { MoveDrawFrame(state, OV_ROTDOOR, 2); }
+
+}  // namespace
+
+// The burst through its whole run, late frames included (large pieces, most
+// of them off screen).
+BENCHMARK(BM_OverlapGlassBurst)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(850)->Arg(999)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapGlassUp)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapGlassSpin)->Arg(500)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapRotDoorY)->Arg(1)->Arg(250)->Arg(520)->Arg(999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapRotDoorX)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapRotDoorZ)->Arg(250)->Arg(750)->Unit(benchmark::kMillisecond);
+
+// ---- Fire, Water and Film: one whole frame, Move (30) and Draw ----
+namespace {
 
 OVPARAM TimeRecord(int32_t id, int32_t time)
 {
@@ -120,38 +175,18 @@ OVPARAM FilmRecord(int32_t fadeIn, int32_t hold, int32_t shrink)
     return r;
 }
 
-// Starts the effect and runs it in 30 ms frames to `at`; then times one
-// frame, Move (30) and Draw, its clock set back before each so that every
-// frame shows the same moment (the simulations run on).
-void MoveDrawFrame(benchmark::State& state, const OVPARAM& record, int32_t at)
-{
-    Pictures& p = Shared();
-    keva::SeedRandom(1);
-    CDIBOverlap ov;
-    ov.InitEffect(&p.from, &p.to, &record);
-    while (ov.mnTime < at) ov.Move(30);
-    for (auto _ : state) {
-        ov.mnTime = at - 30;
-        ov.Move(30);
-        ov.Draw(&p.target);
-        benchmark::DoNotOptimize(p.target.GetBits());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kW * kH);
-}
-
 // Fire: FROM under the flames at t = 0.5; the white layer under TO at 0.95.
 void BM_OverlapFire(benchmark::State& state)
 {
-    MoveDrawFrame(state, TimeRecord(OV_FIRE, 1000), int32_t(state.range(0)));
+    MoveDrawFrame(state, TimeRecord(OV_FIRE, 1000), int32_t(state.range(0)), 30);
 }
 // Water at t = 0.7 after 70 frames of rain, TO blended over it.
-void BM_OverlapWater(benchmark::State& state) { MoveDrawFrame(state, TimeRecord(OV_WATER, 3000), 2100); }
+void BM_OverlapWater(benchmark::State& state) { MoveDrawFrame(state, TimeRecord(OV_WATER, 3000), 2100, 30); }
 // Film (fade-in 500, hold 1000, shrink 500): in the fade-in over FROM, in
 // the hold, at mid-shrink over TO.
 void BM_OverlapFilm(benchmark::State& state)
 {
-    MoveDrawFrame(state, FilmRecord(500, 1000, 500), int32_t(state.range(0)));
+    MoveDrawFrame(state, FilmRecord(500, 1000, 500), int32_t(state.range(0)), 30);
 }
 // Film's start: five 800 x 600 cells from FROM with their ghosts and specks.
 void BM_OverlapFilmStart(benchmark::State& state)

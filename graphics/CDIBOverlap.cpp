@@ -28,11 +28,11 @@ constexpr OverlapRoom kRooms[] = {
     {OV_TWIST},
     {OV_BOUND},
     {OV_KACCHIN},
-    {OV_GLASS},
+    {OV_GLASS,      overlap::StartGlass, overlap::MoveGlass, overlap::DrawGlass, nullptr},
     {OV_FIRE,       overlap::StartFire,  overlap::MoveFire,  overlap::DrawFire,  nullptr},
     {OV_WATER,      overlap::StartWater, overlap::MoveWater, overlap::DrawWater, nullptr},
     {OV_FILM,       overlap::StartFilm,  overlap::MoveFilm,  overlap::DrawFilm,  overlap::ReleaseFilm},
-    {OV_ROTDOOR},
+    {OV_ROTDOOR,    overlap::StartRotDoor, overlap::MoveRotDoor, overlap::DrawRotDoor, nullptr},
     {OV_BLUR},
 };
 

@@ -32,6 +32,9 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "graphics/CMatrix.h"
+#include "graphics/CVector.h"
+#include "graphics/DIBVERTEX.h"
 #include "graphics/OVPARAM.h"
 
 class CDIBSprite;
@@ -194,9 +197,82 @@ void StartWipe(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& r
 void DrawWipe(CDIBOverlap& ov, CDIBImage* target);
 void ReleaseWipe(CDIBOverlap& ov);
 
-// Fire, Water and Film, each driving an effect image it owns
-// (CDIBOverlapFire.cpp, CDIBOverlapWater.cpp, CDIBOverlapFilm.cpp). Their
-// geometry is FROM's size (800 x 600 in every use).
+}  // namespace overlap
+
+// ---- Glass and RotDoor: pictures moved in space and projected back ----
+
+// t / duration in single precision; 1 when the duration is not positive.
+inline float OverlapProgress(const CDIBOverlap& ov)
+{
+    if (ov.mnMaxTime <= 0) return 1.0f;
+    return float(ov.mnTime) / float(ov.mnMaxTime);
+}
+
+// A float truncated toward zero into a quad coordinate: NaN gives 0 and values
+// past 16 bits saturate, so no conversion is ever out of range.
+inline int16_t OverlapCoord(float v)
+{
+    if (v != v) return 0;
+    if (v <= -32768.0f) return -32768;
+    if (v >= 32767.0f) return 32767;
+    return static_cast<int16_t>(static_cast<int32_t>(v));
+}
+
+// View x projection of a camera at (0, 0, -distance) looking at the origin, up
+// +y, a quarter-turn field of view, aspect 1.
+inline CMatrix OverlapCamera(float distance, float farPlane, float nearPlane)
+{
+    CMatrix view, projection, vp;
+    view.CreateViewMat(CVector(0.0f, 0.0f, -distance, 0.0f), CVector(0.0f, 0.0f, 0.0f, 0.0f),
+                       CVector(0.0f, 1.0f, 0.0f, 0.0f));
+    projection.CreateProjectionMat(3.1415927f / 2.0f, farPlane, nearPlane, 1.0f);
+    vp.MulMatrix(view, projection);
+    return vp;
+}
+
+// One piece of the Glass transition.
+struct GLASSPIECE {
+    CVector position;   // top-left corner in space (its grid point until the first Move)
+    CVector direction;  // unit direction of flight; zero for the spin in place
+    int32_t nWidth = 0;   // pixels, the edge shared with the next piece included
+    int32_t nHeight = 0;
+    float fRotZ = 0.0f;  // final turns, radians, drawn at the start in this order
+    float fRotX = 0.0f;
+    float fRotY = 0.0f;
+    DIBVERTEX quad = {};  // projected corners, the piece's rectangle of FROM, the face colour
+};
+constexpr int kGlassPieces = 81;  // 9 x 9, row by row
+
+namespace overlap {
+
+// Glass (CDIBOverlapGlass.cpp): FROM breaks into 9 x 9 pieces that fly off
+// and spin over TO; mode 0 burst, 1 up, 2 down, 3 left, 4 right, any other
+// spins in place.
+void StartGlass(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveGlass(CDIBOverlap& ov, int32_t ms);
+void DrawGlass(CDIBOverlap& ov, CDIBImage* target);
+// The running Glass's pieces (kGlassPieces); null when Glass is not running.
+const GLASSPIECE* GlassPieces(const CDIBOverlap& ov);
+
+// RotDoor (CDIBOverlapRotDoor.cpp): FROM turns away about an axis through the
+// centre, TO turns in, shaded by depth; mode 1 horizontal axis, 2 the view
+// axis, any other vertical.
+void StartRotDoor(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveRotDoor(CDIBOverlap& ov, int32_t ms);
+void DrawRotDoor(CDIBOverlap& ov, CDIBImage* target);
+// The door quad of the last Move and the side it shows (0 FROM, 1 TO); null
+// when RotDoor is not running.
+const DIBVERTEX* RotDoorQuad(const CDIBOverlap& ov, int32_t* side);
+
+}  // namespace overlap
+
+// ---- Fire, Water and Film: effect images over the pictures ----
+
+namespace overlap {
+
+// Fire (CDIBOverlapFire.cpp), Water (CDIBOverlapWater.cpp) and Film
+// (CDIBOverlapFilm.cpp), each driving an effect image it owns. Their geometry
+// is FROM's size (800 x 600 in every use).
 void StartFire(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
 void MoveFire(CDIBOverlap& ov, int32_t ms);
 void DrawFire(CDIBOverlap& ov, CDIBImage* target);
@@ -208,13 +284,9 @@ void MoveFilm(CDIBOverlap& ov, int32_t ms);
 void DrawFilm(CDIBOverlap& ov, CDIBImage* target);
 void ReleaseFilm(CDIBOverlap& ov);
 
-// t / duration as a float from 0 to 1, taken as 1 when the duration is not positive.
-inline float EffectProgress(const CDIBOverlap& ov)
-{
-    if (ov.mnMaxTime <= 0) return 1.0f;
-    const float t = float(ov.mnTime) / float(ov.mnMaxTime);
-    return std::clamp(t, 0.0f, 1.0f);
-}
+// The progress held at 0 to 1: a negative frame time can set the clock back
+// before 0, and the fire's palette index and the fades follow it.
+inline float EffectProgress(const CDIBOverlap& ov) { return std::clamp(OverlapProgress(ov), 0.0f, 1.0f); }
 // trunc(v) held at 0 to 255 (NaN gives 0): an alpha byte from float maths.
 inline int32_t TruncAlpha(float v) { return v > 0.0f ? int32_t(std::min(v, 255.0f)) : 0; }
 // White modulation with that alpha.

@@ -1,8 +1,9 @@
 #pragma once
-// Shared by the Fire, Water and Film transition tests: FROM (a checkerboard)
-// and TO (a gradient) on both pixel paths, records, the clock driven in 30 ms
-// frames, the generator's rule written out, sprite sheets in a sprite cache,
-// and sheets of frames checked against expected pictures.
+// Shared by the Fire, Water and Film transition tests, beside the clock and
+// the marker of OverlapModeRig.h: FROM (a checkerboard) and TO (a gradient)
+// of any size on both pixel paths, their records, the generator's rule
+// written out, sprite sheets in a sprite cache, and rows of frames checked
+// against expected pictures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "graphics/OVPARAM.h"
 #include "core/Random.h"
 #include "tests/graphics/EffectImageRef.h"
+#include "tests/graphics/OverlapModeRig.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/TestServices.h"
 
@@ -43,12 +45,6 @@ inline OVPARAM FilmRecord(const char* overlay, const char* scratch, int32_t fade
     p.film.nHold = hold;
     p.film.nShrink = shrink;
     return p;
-}
-
-// Moves until the clock reads t: frames of 30 ms, the last one shorter.
-inline void AdvanceTo(CDIBOverlap& ov, int32_t t)
-{
-    while (ov.mbActive && ov.mnTime < t) ov.Move(std::min(30, t - ov.mnTime));
 }
 
 // The process-wide generator's rule: the state after one draw, and the value drawn.
@@ -86,8 +82,6 @@ private:
     int mW;
     int mNext = 0;
 };
-
-constexpr uint32_t kMarker = 0xFF00FF00u;  // what the target held before a Draw
 
 // FROM, TO and the target of w x h on the pixel path of the parameter.
 class OverlapRig : public effect_test::OnPath {
