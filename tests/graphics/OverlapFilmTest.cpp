@@ -47,6 +47,12 @@ struct Sprites {
 
 class OverlapFilm : public OverlapRig {
 protected:
+    // A record naming both sprites.
+    static OVPARAM WithSprites(const Sprites& sprites, int32_t fadeIn, int32_t hold, int32_t shrink)
+    {
+        return FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), fadeIn, hold, shrink);
+    }
+
     CacheRig cache;
 };
 
@@ -55,7 +61,7 @@ TEST_P(OverlapFilm, FadesInHoldsAndCollapsesOverTo)
     MakePictures(200, 150);
     Sprites sprites(cache, 200, 150);
     CDIBOverlap ov;
-    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 300, 300, 300)));
+    ASSERT_TRUE(Start(ov, WithSprites(sprites, 300, 300, 300)));
     EXPECT_EQ(ov.mnMaxTime, 900);
     // At the end the film has collapsed to nothing over TO.
     ExpectFrames(ov, {150, 450, 750, 900}, "overlap_film");
@@ -103,7 +109,7 @@ TEST_P(OverlapFilm, PhasesSetTheFilmsRectangleAndWhatLiesUnderIt)
     const uint32_t afterCells = keva::RandomState();
 
     CDIBOverlap ov;
-    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 500, 1000, 500), 9));
+    ASSERT_TRUE(Start(ov, WithSprites(sprites, 500, 1000, 500), 9));
     EXPECT_EQ(keva::RandomState(), afterCells);  // the cells' draws, no more
     EXPECT_EQ(ov.mnMaxTime, 2000);
     CDIBImage want;
@@ -146,7 +152,7 @@ TEST_P(OverlapFilm, DrawsItsCellsAtTheStartAndOneNumberAMove)
     MakePictures(200, 150);
     Sprites sprites(cache, 200, 150);
     CDIBOverlap ov;
-    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 100, 100, 100)));
+    ASSERT_TRUE(Start(ov, WithSprites(sprites, 100, 100, 100)));
     EXPECT_EQ(keva::RandomState(), 0xF394F90Au);
     // Before the first Move the film's quad is all zero: FROM, and the film at
     // alpha 0 on pixel (0, 0) alone (which the packed blend leaves a shade darker).
@@ -264,7 +270,7 @@ TEST_P(OverlapFilm, HoldsItsSpritesForTheRun)
     MakePictures(200, 150);
     Sprites sprites(cache, 200, 150);
     CDIBOverlap ov;
-    ASSERT_TRUE(Start(ov, FilmRecord(sprites.overlayName.c_str(), sprites.scratchName.c_str(), 30, 30, 30)));
+    ASSERT_TRUE(Start(ov, WithSprites(sprites, 30, 30, 30)));
     EXPECT_EQ(cache.cache.GetReferences(sprites.overlay), 1);
     EXPECT_EQ(cache.cache.GetReferences(sprites.scratch), 1);
     AdvanceTo(ov, 90);
