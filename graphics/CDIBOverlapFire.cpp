@@ -54,8 +54,9 @@ void overlap::MoveFire(CDIBOverlap& ov, int32_t ms)
     s->nPalette = std::clamp(int32_t(e * 767.0f), 0, fire::kPaletteSize - 1);
     const uint32_t p = fire.mpPalette[s->nPalette];
     const int32_t red = int32_t(p >> 16 & 0xFF), green = int32_t(p >> 8 & 0xFF);
-    // The tint's blue is the palette entry's green, not its blue: the white
-    // end of the palette reaches the layer only through green.
+    // The tint's blue is the entry's green, not its blue, as the effect has
+    // always looked: through the palette's yellow third the layer turns pale
+    // pink rather than yellow.
     fire.SetDrawParam(0, 0, s->w, s->h, WhiteAlpha(TruncAlpha(e * 127.0f + 128.0f)), red, green, green);
     fire.mnHeatBase = int32_t(e * 10000.0f + 5000.0f);
     fire.Move(ms);

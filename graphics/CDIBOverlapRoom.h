@@ -297,7 +297,7 @@ inline void CopyWhole(CDIBImage* picture, CDIBImage* target)
     if (picture) picture->Copy(target, 0, 0, 0, 0, picture->GetWidth(), picture->GetHeight());
 }
 
-// What Fire, Water and Film keep beside their effect image.
+// What Fire, Water and Film keep beside their effect image (Film blends no TO).
 struct EffectImageState : OverlapState {
     int32_t w = 0, h = 0;   // FROM's size (800 x 600 in every use)
     DIBVERTEX toQuad = {};  // TO whole at (0, 0), white at the alpha of its fade
