@@ -183,6 +183,7 @@ protected:
 
 private:
     void FramePresent(bool movie);
+    void PresentMovie(platform::Presenter* target);
     platform::Presenter* GetPresenter();
     void SendSelf(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void DropUnusedCursors();

@@ -116,7 +116,7 @@ void CMainWindow::FramePresent(bool movie)
     if (!target) return;
     if (!mbD3D) {
         // Rectangle path: only the changed regions.
-        if (movie) DrawMovie(target);
+        if (movie) PresentMovie(target);
         else if (mpDirtyRgn) mpDirtyRgn->BltDC(target);
         return;
     }
@@ -128,10 +128,7 @@ void CMainWindow::FramePresent(bool movie)
         mbRepaintAll = 1;
     }
     if (movie) {
-        // A repaint asked for (or a device rebuilt) shows the movie's picture again.
-        if (mbRepaintAll && mpVideoPlayer) mpVideoPlayer->Paint(target);
-        mbRepaintAll = 0;
-        DrawMovie(target);
+        PresentMovie(target);
     } else if (mpDirtyRgn) {
         // When nothing was added in this frame the present image is the picture
         // already shown (the screens only redraw what changed): skip the upload,
@@ -143,6 +140,14 @@ void CMainWindow::FramePresent(bool movie)
         mpDirtyRgn->AddAll();
         mpDirtyRgn->BltDC(target);
     }
+}
+
+void CMainWindow::PresentMovie(platform::Presenter* target)
+{
+    // A repaint asked for (or a device rebuilt) shows the movie's picture again.
+    if (mbRepaintAll && mpVideoPlayer) mpVideoPlayer->Paint(target);
+    mbRepaintAll = 0;
+    DrawMovie(target);
 }
 
 int32_t CMainWindow::InitDirect3D()
