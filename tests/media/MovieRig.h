@@ -1,20 +1,19 @@
 #pragma once
-// Movie fixtures made by mkmpg's library, a DATA folder source and an install
-// folder in a scratch folder, and the bad inputs both movie players must refuse.
+// A DATA folder source and an install folder in a scratch folder for the movie
+// players, and the bad inputs both must refuse.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core/GameConst.h"
 #include "core/InstallPath.h"
 #include "platform/FileIo.h"
 #include "resources/CFileJoin.h"
+#include "tests/support/MovieFixtures.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
 #include "tools/lib/MovieMake.h"
@@ -23,31 +22,6 @@ namespace keva_test {
 
 // Every wait a test allows the decoder (ms); never reached when all is well.
 constexpr uint32_t kMovieWait = 10000;
-
-inline moviemake::MovieRecipe MovieRecipe(int width, int height, int frames, bool audio = false)
-{
-    moviemake::MovieRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.frames = frames;
-    recipe.audio = audio;
-    return recipe;
-}
-
-// The encoded movie of a recipe, made once per run.
-inline const std::vector<uint8_t>& MovieBytes(const moviemake::MovieRecipe& recipe)
-{
-    static std::map<std::tuple<int, int, int, bool, bool>, std::vector<uint8_t>> cache;
-    const auto key = std::make_tuple(recipe.width, recipe.height, recipe.frames, recipe.video, recipe.audio);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(moviemake::MakeMovie(recipe, bytes, &error)) << error;
-        it = cache.emplace(key, std::move(bytes)).first;
-    }
-    return it->second;
-}
 
 inline int FrameNumber(const uint32_t* pixels, int width, int height)
 {
@@ -108,30 +82,6 @@ struct BadMovie {
     std::vector<uint8_t> bytes;  // written to DATA unless empty
 };
 
-inline std::vector<uint8_t> RandomMovieBytes(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (uint8_t& b : v) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return v;
-}
-
-// The picture size written into every MPEG sequence header (00 00 01 B3).
-inline std::vector<uint8_t> WithDeclaredSize(std::vector<uint8_t> bytes, int width, int height)
-{
-    for (size_t i = 0; i + 7 < bytes.size(); ++i) {
-        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
-            bytes[i + 4] = uint8_t(width >> 4);
-            bytes[i + 5] = uint8_t(((width & 15) << 4) | (height >> 8));
-            bytes[i + 6] = uint8_t(height);
-        }
-    }
-    return bytes;
-}
-
-// Names that lead outside point at good movies there: the rig's PutOutside.
 // The bytes before the first picture header (00 00 01 00): headers, no picture.
 inline std::vector<uint8_t> BeforeFirstPicture(const std::vector<uint8_t>& bytes)
 {
@@ -149,7 +99,7 @@ inline std::vector<BadMovie> BadMovies(const std::string& root)
     soundOnly.video = false;
     return {
         {"truncated before its first picture", "CUT.MPG", BeforeFirstPicture(good)},
-        {"random bytes", "NOISE.MPG", RandomMovieBytes(64 * 1024, 7)},
+        {"random bytes", "NOISE.MPG", RandomBytes(64 * 1024, 7)},
         {"sound only", "SOUND.MPG", MovieBytes(soundOnly)},
         {"a declared picture of 4000 x 4000", "HUGE.MPG", WithDeclaredSize(good, 4000, 4000)},
         {"missing", "NONE.MPG", {}},
