@@ -4,7 +4,6 @@
 
 #include "core/Trace.h"
 #include "media/MovieFile.h"
-#include "media/PlayerSteps.h"
 #include "platform/MoviePlayer.h"
 
 CDIBMovie::CDIBMovie() = default;
@@ -60,9 +59,7 @@ bool CDIBMovie::Read(const char* name)
     mbNewFrame = mpPlayer->Poll().newFrame ? 1 : 0;
     ConvertFrame();
     mbMoved = 0;
-    mbPause = 0;
-    mnPauseCount = 0;
-    mbPlay = 1;
+    mState.Start();
     return true;
 }
 
@@ -74,9 +71,7 @@ void CDIBMovie::Play(int32_t loopLimit)
     mpPlayer->Play(loopLimit);
     // A new start: playing, and not paused (a pause from before would leave
     // the movie running without a picture, and after a Stop no pause would act).
-    mbPlay = 1;
-    mbPause = 0;
-    mnPauseCount = 0;
+    mState.Start();
 }
 
 void CDIBMovie::Stop()
@@ -84,9 +79,7 @@ void CDIBMovie::Stop()
     TRACE("CDIBMovie::Stop");
     if (!mbLoaded) return;
     mpPlayer->Stop();
-    mbPlay = 0;
-    mbPause = 0;
-    mnPauseCount = 0;
+    mState.Stop();
 }
 
 void CDIBMovie::Move(int32_t ms)
@@ -101,15 +94,14 @@ void CDIBMovie::Move(int32_t ms)
         ++mnEndCount;
         Trace("CDIBMovie::Move end of stream");
     }
-    if (mbPlay && !mbPause) ConvertFrame();
+    if (mState.bPlay && !mState.bPause) ConvertFrame();
     mbMoved = 1;
 }
 
 void CDIBMovie::SetPause(bool pause)
 {
     TRACE("CDIBMovie::SetPause");
-    if (!mbLoaded || !mbPlay) return;
-    if (playersteps::CountPause(mnPauseCount, mbPause, pause)) mpPlayer->SetPause(pause);
+    if (mbLoaded && mState.Pause(pause)) mpPlayer->SetPause(pause);
 }
 
 void CDIBMovie::SetRate(float rate)
@@ -136,9 +128,7 @@ void CDIBMovie::Cleanup()
     TRACE("CDIBMovie::Cleanup");
     mpPlayer.reset();  // stops the decoder thread and frees the movie's bytes
     mbLoaded = 0;
-    mbPlay = 0;
-    mbPause = 0;
-    mnPauseCount = 0;
+    mState.Stop();
     mbNewFrame = 0;
     mbMoved = 0;
     mfRate = 0.0f;

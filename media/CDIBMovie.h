@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "graphics/CDIBMovieSprite.h"
+#include "media/PlayerSteps.h"
 #include "platform/Clock.h"
 
 namespace platform {
@@ -37,7 +38,7 @@ public:
     void Move(int32_t ms) override;
     void ClearMoved() override { mbMoved = 0; }
     void SetPause(bool pause) override;
-    bool IsPaused() const override { return mbPause != 0; }
+    bool IsPaused() const override { return mState.bPause != 0; }
     void SetRate(float rate) override;
     float GetRate() const override { return mfRate; }
     void ConvertFrame() override;
@@ -46,7 +47,7 @@ public:
 
     bool IsLoaded() const { return mbLoaded != 0; }
     // From Read or Play until Stop (also while resting on the last frame).
-    bool IsPlaying() const { return mbPlay != 0; }
+    bool IsPlaying() const { return mState.bPlay != 0; }
     bool IsMoved() const { return mbMoved != 0; }
     // Passes that came to their end without another after them: one per Read
     // or Play that ran out, never for a movie that loops without end.
@@ -77,10 +78,8 @@ private:
     std::unique_ptr<platform::MoviePlayer> mpPlayer;
     uint8_t mbLoaded = 0;
     uint8_t mbMoved = 0;
-    uint8_t mbPlay = 0;
-    uint8_t mbPause = 0;
+    playersteps::PlayState mState;
     uint8_t mbNewFrame = 0;  // a picture came that is not converted yet
-    int32_t mnPauseCount = 0;
     float mfRate = 0.0f;
     int32_t mnLoopLimit = 0;
     int32_t mnEndCount = 0;

@@ -8,7 +8,6 @@
 #include "graphics/CDIBImage.h"
 #include "media/CDSound.h"
 #include "media/MovieFile.h"
-#include "media/PlayerSteps.h"
 #include "media/VolumeTable.h"
 #include "platform/MoviePlayer.h"
 #include "platform/Presenter.h"
@@ -62,12 +61,10 @@ bool CVideoPlayer::Play(const char* name, bool grab)
     mpEndFrame->FillFull(0);
     mpFrame->FillFull(0xFF000000u);
     mpPlayer->Play(0);
-    mbPause = 0;
-    mnPauseCount = 0;
+    mState.Start();
     mbComplete = 0;
     mbNewFrame = 0;
     mbDirty = 1;
-    mbPlay = 1;
     return true;
 }
 
@@ -83,14 +80,14 @@ void CVideoPlayer::Move(int32_t)
 
 const CDIBImage* CVideoPlayer::Shown() const
 {
-    return (mbPause && mbGrab) ? mpEndFrame.get() : mpFrame.get();
+    return (mState.bPause && mbGrab) ? mpEndFrame.get() : mpFrame.get();
 }
 
 void CVideoPlayer::Draw(platform::Presenter* target)
 {
     TRACE("CVideoPlayer::Draw");
-    if (!mbLoaded || !mbPlay) return;
-    if (mbNewFrame && !mbPause) {
+    if (!mbLoaded || !mState.bPlay) return;
+    if (mbNewFrame && !mState.bPause) {
         // Scaled to the whole picture when the movie is not 800 x 600.
         if (mpPlayer->ConvertFrame(mpFrame->GetBits(), kWidth, kHeight, ptrdiff_t(kWidth) * 4)) mbDirty = 1;
         mbNewFrame = 0;
@@ -119,19 +116,16 @@ void CVideoPlayer::UpdateEndFrame()
 void CVideoPlayer::Stop()
 {
     TRACE("CVideoPlayer::Stop");
-    if (!mbLoaded || !mbPlay) return;
-    if (mbGrab && !mbPause) UpdateEndFrame();
+    if (!mbLoaded || !mState.bPlay) return;
+    if (mbGrab && !mState.bPause) UpdateEndFrame();
     mpPlayer->Stop();
-    mbPlay = 0;
-    mbPause = 0;
-    mnPauseCount = 0;
+    mState.Stop();
 }
 
 void CVideoPlayer::SetPause(bool pause)
 {
     TRACE("CVideoPlayer::SetPause");
-    if (!mbLoaded || !mbPlay) return;
-    if (!playersteps::CountPause(mnPauseCount, mbPause, pause)) return;
+    if (!mbLoaded || !mState.Pause(pause)) return;
     if (pause && mbGrab) UpdateEndFrame();
     mpPlayer->SetPause(pause);
     mbDirty = 1;
@@ -149,16 +143,14 @@ void CVideoPlayer::Cleanup()
     TRACE("CVideoPlayer::Cleanup");
     mpPlayer.reset();  // stops the decoder thread and closes the file
     mbLoaded = 0;
-    mbPlay = 0;
-    mbPause = 0;
-    mnPauseCount = 0;
+    mState.Stop();
     mbNewFrame = 0;
     mbDirty = 0;
 }
 
 int32_t CVideoPlayer::GetFrameWaitMs() const
 {
-    if (!mbLoaded || !mbPlay || mbPause || mbComplete) return kMaxWaitMs;
+    if (!mbLoaded || !mState.bPlay || mState.bPause || mbComplete) return kMaxWaitMs;
     if (mbNewFrame) return 0;
     const int32_t ms = mpPlayer->MsUntilNextFrame();
     if (ms < 0) return kBehindWaitMs;

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "media/PlayerSteps.h"
+
 class CDIBImage;
 class CDSound;
 
@@ -74,9 +76,9 @@ public:
 
     bool IsLoaded() const { return mbLoaded != 0; }
     // From Play until Stop (also after the end, until Stop).
-    bool IsPlaying() const { return mbPlay != 0; }
+    bool IsPlaying() const { return mState.bPlay != 0; }
     bool IsComplete() const { return mbComplete != 0; }
-    bool IsPaused() const { return mbPause != 0; }
+    bool IsPaused() const { return mState.bPause != 0; }
     bool IsGrab() const { return mbGrab != 0; }
     int32_t GetVolume() const { return mnVolume; }
     // 800 x 600: the picture at the last pause or stop in grab mode, else black.
@@ -100,12 +102,10 @@ private:
     std::unique_ptr<CDIBImage> mpFrame;  // the movie's picture at 800 x 600
     uint8_t mbLoaded = 0;
     uint8_t mbGrab = 0;
-    uint8_t mbPlay = 0;
+    playersteps::PlayState mState;
     uint8_t mbComplete = 0;
-    uint8_t mbPause = 0;
     uint8_t mbNewFrame = 0;  // a picture came that is not converted yet
     uint8_t mbDirty = 0;     // the next Draw presents
-    int32_t mnPauseCount = 0;
     int32_t mnVolume = 0;
     const char* mpError = nullptr;
     uint32_t mnTestWaitMs = 0;

@@ -24,6 +24,7 @@
 #include "scenario/CSaveData.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
+#include "tests/support/MovieFixtures.h"
 #include "tests/support/TestEnv.h"
 #include "tools/lib/MovieMake.h"
 
@@ -39,19 +40,7 @@ public:
     void FrameWait(uint32_t ms) override { waits.push_back(ms); }
 };
 
-std::vector<uint8_t> Movie(int width, int height, int frames)
-{
-    moviemake::MovieRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.frames = frames;
-    recipe.audio = false;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(moviemake::MakeMovie(recipe, bytes, &error)) << error;
-    return bytes;
-}
-
+// The window owns its services, as it does when it makes them.
 class MainWindowMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,52 +48,44 @@ protected:
         mFakes.Use(mClock).Use(mKeys).Use(mDisplay);
         const std::string root = keva_test::MakeTempDir("main_window_movie");
         platform::MakeDirectory(root + "/DATA");
-        const std::vector<uint8_t> bytes = Movie(320, 240, 30);
-        keva_test::WriteFileBytes(root + "/DATA/OP.MPG", std::string(bytes.begin(), bytes.end()));
-        ASSERT_TRUE(mData.Initialize((root + "/").c_str(), "DATA", ".DAT"));
-        ASSERT_TRUE(mRgn.Initialize());
-        mInput.Initialize(nullptr, nullptr);
-        w.mpFileJoin[game::DATA] = &mData;
-        w.mpDirtyRgn = &mRgn;
-        w.mpInput = &mInput;
-        w.mpRootFlow = &mFlow;
+        for (auto [name, recipe] : {std::pair{"OP.MPG", keva_test::MovieRecipe(320, 240, 30)},
+                                    std::pair{"S.MPG", keva_test::MovieRecipe(202, 100, 10, true)}}) {
+            const std::vector<uint8_t>& bytes = keva_test::MovieBytes(recipe);
+            keva_test::WriteFileBytes(root + "/DATA/" + name, std::string(bytes.begin(), bytes.end()));
+        }
+        w.mpFileJoin[game::DATA] = new CFileJoin();
+        ASSERT_TRUE(w.mpFileJoin[game::DATA]->Initialize((root + "/").c_str(), "DATA", ".DAT"));
+        w.mpDirtyRgn = new CDIBDirtyRgn();
+        ASSERT_TRUE(w.mpDirtyRgn->Initialize());
+        w.mpInput = new CInput();
+        w.mpInput->Initialize(nullptr, nullptr);
+        w.mpRootFlow = new CRootFlow();
         w.mpPresenter = mScreen;
         w.mbRunning = 1;
         w.mbLastActivation = 1;
         w.mbWindowActive = 1;
         w.mbAppActive = 1;
-        w.mnFrameStart = mClock.NowMs();
-        w.mpVideoPlayer = new CVideoPlayer();  // the window deletes it
+        w.mnFrameStart = kStart;
+        w.mpVideoPlayer = new CVideoPlayer();
         ASSERT_TRUE(w.mpVideoPlayer->Initialize(nullptr));
         w.mpVideoPlayer->SetWaitForTest(10000);
         gbAlphaFlip = false;
     }
-    void TearDown() override
+    // One pass of the frame routine at `ms` on the clock (the movie starts at 0).
+    void FrameAt(uint32_t ms)
     {
-        w.mpFileJoin[game::DATA] = nullptr;
-        w.mpDirtyRgn = nullptr;
-        w.mpInput = nullptr;
-        w.mpRootFlow = nullptr;
-        mFakes.Restore();
-    }
-    // Runs OnIdle `elapsed` ms after the last frame start.
-    void IdleAfter(uint32_t elapsed)
-    {
-        mClock.Set(w.mnFrameStart + elapsed);
+        mClock.Set(kStart + ms);
         w.waits.clear();
         mScreen->ClearCalls();
         w.OnIdle();
     }
     int ScreenNumber() const { return moviemake::ReadFrameNumber(mScreen->Screen().data(), 800, 600, 3200); }
 
-    platform::FakeClock mClock{20000};
+    static constexpr uint32_t kStart = 20000;
+    platform::FakeClock mClock{kStart};
     platform::FakeInputState mKeys;
     platform::FakeDisplay mDisplay;
     platform::FakeScope mFakes;
-    CFileJoin mData;
-    CDIBDirtyRgn mRgn;
-    CInput mInput;
-    CRootFlow mFlow;
     std::shared_ptr<RecordingPresenter> mScreen = std::make_shared<RecordingPresenter>();
     MovieWindow w;
 };
@@ -117,16 +98,16 @@ TEST_F(MainWindowMovieTest, MovieFramesShowItsPicturesAndFollowItsClock)
 {
     ASSERT_TRUE(w.mpVideoPlayer->Play("OP.MPG", true));
     EXPECT_EQ(w.GetVideoPlayer(), w.mpVideoPlayer);
-    IdleAfter(10);  // less than 30 ms: the movie's frame runs anyway
+    FrameAt(10);  // less than 30 ms: the movie's frame runs anyway
     EXPECT_EQ(w.mnFrameTime, 30);
     ASSERT_EQ(mScreen->Calls().size(), 1u);
     EXPECT_TRUE(mScreen->Calls()[0].wholeFrame);
     EXPECT_EQ(ScreenNumber(), 0);
     EXPECT_EQ(w.waits, (std::vector<uint32_t>{30})) << "picture 1 is 30 ms away";
-    IdleAfter(30);
+    FrameAt(40);
     EXPECT_EQ(ScreenNumber(), 1);
     EXPECT_EQ(w.waits, (std::vector<uint32_t>{30}));
-    IdleAfter(75);
+    FrameAt(115);
     EXPECT_EQ(w.mnFrameTime, 60);
     EXPECT_EQ(ScreenNumber(), 2);
     EXPECT_EQ(w.waits, (std::vector<uint32_t>{5}));
@@ -136,15 +117,15 @@ TEST_F(MainWindowMovieTest, MovieFramesShowItsPicturesAndFollowItsClock)
 TEST_F(MainWindowMovieTest, PauseAndDeactivationPauseTheMovie)
 {
     ASSERT_TRUE(w.mpVideoPlayer->Play("OP.MPG", true));
-    IdleAfter(10);
-    IdleAfter(90);
+    FrameAt(10);
+    FrameAt(100);
     ASSERT_EQ(ScreenNumber(), 2);
     w.PauseGame(true);
     EXPECT_TRUE(w.mpVideoPlayer->IsPaused());
     w.OnActivate(platform::WA_INACTIVE, 0);
     w.OnActivate(platform::WA_ACTIVE, 0);
     EXPECT_TRUE(w.mpVideoPlayer->IsPaused()) << "still paused by the game";
-    IdleAfter(500);
+    FrameAt(600);
     EXPECT_TRUE(mScreen->Calls().empty()) << "a paused game presents nothing";
     EXPECT_EQ(w.waits, (std::vector<uint32_t>{30})) << "and waits a period, not spinning";
     w.PauseGame(false);
@@ -152,11 +133,11 @@ TEST_F(MainWindowMovieTest, PauseAndDeactivationPauseTheMovie)
 
     w.OnActivate(platform::WA_INACTIVE, 0);
     EXPECT_TRUE(w.mpVideoPlayer->IsPaused());
-    IdleAfter(30);  // inactive: the pause's end frame is shown
+    FrameAt(630);  // inactive: the pause's end frame is shown
     EXPECT_EQ(ScreenNumber(), 2);
     w.OnActivate(platform::WA_ACTIVE, 0);
     EXPECT_FALSE(w.mpVideoPlayer->IsPaused());
-    IdleAfter(40);
+    FrameAt(670);
     EXPECT_EQ(ScreenNumber(), 3) << "the clock stood still while paused";
 }
 
@@ -164,24 +145,24 @@ TEST_F(MainWindowMovieTest, PauseAndDeactivationPauseTheMovie)
 // stopped the screens' picture comes back whole.
 TEST_F(MainWindowMovieTest, PaintShowsTheMovieAndTheScreensComeBackAfterIt)
 {
-    mRgn.mpImage->FillFull(0xFF336699u);
+    w.mpDirtyRgn->mpImage->FillFull(0xFF336699u);
     ASSERT_TRUE(w.mpVideoPlayer->Play("OP.MPG", true));
-    IdleAfter(10);
-    IdleAfter(130);
+    FrameAt(10);
+    FrameAt(140);
     mScreen->ClearCalls();
     w.OnPaint(0);
     ASSERT_EQ(mScreen->Calls().size(), 1u);
     EXPECT_EQ(ScreenNumber(), 3);
-    IdleAfter(5);
+    FrameAt(145);
     EXPECT_TRUE(mScreen->Calls().empty()) << "no new picture";
     w.OnEraseBkGnd(0);
-    IdleAfter(5);
+    FrameAt(150);
     EXPECT_EQ(mScreen->Calls().size(), 1u) << "a repaint request presents the movie again";
     EXPECT_EQ(ScreenNumber(), 3);
 
     w.mpVideoPlayer->Stop();
-    IdleAfter(30);
-    IdleAfter(30);
+    FrameAt(180);
+    FrameAt(210);
     ASSERT_FALSE(mScreen->Calls().empty());
     EXPECT_EQ(mScreen->Screen()[0], 0xFF336699u);
     EXPECT_EQ(mScreen->Screen()[800 * 600 - 1], 0xFF336699u);
@@ -197,20 +178,7 @@ TEST_F(MainWindowMovieTest, CreateVideoPlayerUsesTheSoundDevice)
     ASSERT_TRUE(w.CreateVideoPlayer());
     ASSERT_NE(w.mpVideoPlayer, nullptr);
     EXPECT_EQ(w.mpVideoPlayer->GetEndFrame()->GetWidth(), 800);
-    moviemake::MovieRecipe recipe;
-    recipe.width = 202;
-    recipe.height = 100;
-    recipe.frames = 10;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(moviemake::MakeMovie(recipe, bytes, nullptr));
-    const std::string dir = keva_test::MakeTempDir("main_window_movie_sound_data");
-    platform::MakeDirectory(dir + "/DATA");
-    keva_test::WriteFileBytes(dir + "/DATA/S.MPG", std::string(bytes.begin(), bytes.end()));
-    CFileJoin data;
-    ASSERT_TRUE(data.Initialize((dir + "/").c_str(), "DATA", ".DAT"));
-    w.mpFileJoin[game::DATA] = &data;
     ASSERT_TRUE(w.mpVideoPlayer->Play("S.MPG", true));
     EXPECT_TRUE(w.mpVideoPlayer->GetMoviePlayer()->HasSound());
     w.mpVideoPlayer->Cleanup();
-    w.mpFileJoin[game::DATA] = nullptr;
 }
