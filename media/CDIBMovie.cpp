@@ -26,25 +26,14 @@ bool CDIBMovie::Read(const char* name)
     TRACE("CDIBMovie::Read");
     Cleanup();
     mpError = nullptr;
-    moviefile::Failure failure = moviefile::Failure::kNone;
-    std::unique_ptr<platform::MovieSource> source = moviefile::ReadWhole(name, &failure);
-    if (!source) {
-        mpError = moviefile::FailureText(failure);
-        return false;
-    }
     // Silent, on the frames' clock.
     platform::MovieOptions options;
     options.sound = nullptr;
     options.volume = -10000;
     options.clock = &mClock;
     options.openTimeoutMs = kOpenTimeoutMs;
-    platform::MovieError error = platform::MovieError::kNone;
-    std::unique_ptr<platform::MoviePlayer> player = platform::MoviePlayer::Open(std::move(source), options, &error);
-    if (!player) {
-        mpError = platform::MovieErrorText(error);
-        Trace(mpError);
-        return false;
-    }
+    std::unique_ptr<platform::MoviePlayer> player = moviefile::OpenPlayer(name, true, options, &mpError);
+    if (!player) return false;
     // The picture takes the video's size, one element covering it.
     if (!Create(player->Width(), player->Height())) {
         mpError = moviefile::FailureText(moviefile::Failure::kNoMemory);

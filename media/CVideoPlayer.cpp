@@ -40,23 +40,12 @@ bool CVideoPlayer::Play(const char* name, bool grab)
         mpError = moviefile::FailureText(moviefile::Failure::kNoMemory);
         return false;
     }
-    moviefile::Failure failure = moviefile::Failure::kNone;
-    std::unique_ptr<platform::MovieSource> source = moviefile::OpenRange(name, &failure);
-    if (!source) {
-        mpError = moviefile::FailureText(failure);
-        return false;
-    }
     platform::MovieOptions options;
     options.sound = mpSound && mpSound->mpDevice ? mpSound->mpDevice.get() : nullptr;
     options.volume = VolumeToAttenuation(mnVolume);
     options.openTimeoutMs = kOpenTimeoutMs;
-    platform::MovieError error = platform::MovieError::kNone;
-    mpPlayer = platform::MoviePlayer::Open(std::move(source), options, &error);
-    if (!mpPlayer) {
-        mpError = platform::MovieErrorText(error);
-        Trace(mpError);
-        return false;
-    }
+    mpPlayer = moviefile::OpenPlayer(name, false, options, &mpError);
+    if (!mpPlayer) return false;
     mbLoaded = 1;
     mpEndFrame->FillFull(0);
     mpFrame->FillFull(0xFF000000u);

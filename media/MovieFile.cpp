@@ -149,4 +149,23 @@ std::unique_ptr<platform::MovieSource> OpenRange(const char* name, Failure* why)
     return source ? std::move(source) : Fail(why, Failure::kNoMemory);
 }
 
+std::unique_ptr<platform::MoviePlayer> OpenPlayer(const char* name, bool inMemory,
+                                                  const platform::MovieOptions& options, const char** why)
+{
+    TRACE("moviefile::OpenPlayer");
+    Failure failure = Failure::kNone;
+    std::unique_ptr<platform::MovieSource> source = inMemory ? ReadWhole(name, &failure) : OpenRange(name, &failure);
+    if (!source) {
+        *why = FailureText(failure);
+        return nullptr;
+    }
+    platform::MovieError error = platform::MovieError::kNone;
+    std::unique_ptr<platform::MoviePlayer> player = platform::MoviePlayer::Open(std::move(source), options, &error);
+    if (!player) {
+        *why = platform::MovieErrorText(error);
+        Trace(*why);
+    }
+    return player;
+}
+
 }  // namespace moviefile

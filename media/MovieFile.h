@@ -12,8 +12,10 @@
 #include <string>
 
 namespace platform {
+class MoviePlayer;
 class MovieSource;
-}
+struct MovieOptions;
+}  // namespace platform
 
 namespace moviefile {
 
@@ -43,5 +45,10 @@ std::unique_ptr<platform::MovieSource> ReadWhole(const char* name, Failure* why)
 // of its archive (or its loose file), else the loose file from its start
 // (the full-screen player's way: nothing is held in memory).
 std::unique_ptr<platform::MovieSource> OpenRange(const char* name, Failure* why);
+
+// The movie found one of those ways (whole in memory or as a range) and opened
+// by a player at its start; null with the reason (a fixed text) in *why.
+std::unique_ptr<platform::MoviePlayer> OpenPlayer(const char* name, bool inMemory,
+                                                  const platform::MovieOptions& options, const char** why);
 
 }  // namespace moviefile
