@@ -45,6 +45,14 @@ public:
     // be read shows the read-error box and the transition draws nothing.
     void InitAlpha(CDIBImage* from, CDIBImage* to, int32_t time, int32_t type, const char* rule, int32_t soft);
     void InitWipe(CDIBImage* from, CDIBImage* to, int32_t time, int32_t type, const char* shape);
+    // The flare sprite is read by name through the sprite cache (the read-error
+    // box when it cannot be); without a usable one the transition is a plain
+    // cross-fade. The flare plays while start <= elapsed <= end; side 1 brings it
+    // from the right.
+    void InitLensFlare(CDIBImage* from, CDIBImage* to, int32_t time, const char* flare, int32_t start, int32_t end,
+                       int32_t side);
+    // Sets FROM's and TO's alpha bytes to 255 (the owner's pictures change).
+    void InitBlur(CDIBImage* from, CDIBImage* to, int32_t time, int32_t mode);
 
     // The same starts with the rule or shape picture given directly (not owned;
     // must outlive the transition). The named forms end here.

@@ -72,3 +72,17 @@ KEVA_OVERLAP_ROW void OverlapShapePickRow(const uint32_t* out, const uint32_t* i
     }
     std::copy(out + b, out + n, d + b);
 }
+
+KEVA_OVERLAP_ROW void OverlapMixDivRow(const uint32_t* f, const uint32_t* t, uint32_t* d, int n, uint32_t a)
+{
+    for (int x = 0; x < n; ++x) d[x] = OverlapMixDiv(f[x], t[x], a);
+}
+
+KEVA_OVERLAP_ROW void OverlapFlashRow(const uint32_t* f, const uint32_t* t, const uint32_t* s, uint32_t* d, int n,
+                                      uint32_t a, uint32_t flash)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint32_t weight = ((s[x] >> 24) + flash) >> 1;
+        d[x] = OverlapMixDiv(OverlapMixDiv(f[x], t[x], a), s[x], weight);
+    }
+}

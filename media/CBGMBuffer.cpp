@@ -90,19 +90,24 @@ bool CBGMBuffer::Read(const char* name)
     return true;
 }
 
+// A looping track that gives no sample between two rewinds holds none: it
+// ends as a one-shot track would, instead of rewinding for ever.
 bool CBGMBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
 {
+    bool rewound = false;  // no sample since the last rewind
     while (bytes > 0) {
         const long got = mSource.mDecoder.Read(destination, bytes);
         if (got > 0) {
             destination += got;
             bytes -= uint32_t(got);
-        } else if (got == 0 && mbLoop) {
+            rewound = false;
+        } else if (got == 0 && mbLoop && !rewound) {
             if (!mSource.mDecoder.Rewind()) {
                 std::memset(destination, 0, bytes);
                 mbEnd = 1;
                 return false;
             }
+            rewound = true;
         } else {
             std::memset(destination, 0, bytes);
             if (got < 0) mSource.CloseDecoder();

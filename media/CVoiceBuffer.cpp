@@ -39,18 +39,25 @@ bool CVoiceBuffer::Read(const char* name)
 }
 
 // A decoding error gives up the rest of this range (silent) and lets the next
-// fill go on; a decoder that keeps failing ends the voice.
+// fill go on; a decoder that keeps failing ends the voice (an error other than
+// a hole in the data closes the decoder, so the following fills fail too).
 bool CVoiceBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
 {
+    bool rewound = false;  // no sample since the last rewind: a looping file without any ends
     while (bytes > 0) {
         long got = mSource.mDecoder.Read(destination, bytes);
         if (got > 0) {
             destination += got;
             bytes -= uint32_t(got);
             mnFailedFills = 0;
-        } else if (got == 0 && mbLoop) {
-            if (!mSource.mDecoder.Rewind()) got = -1;
-            else continue;
+            rewound = false;
+        } else if (got == 0 && mbLoop && !rewound) {
+            if (!mSource.mDecoder.Rewind()) {
+                got = -1;
+            } else {
+                rewound = true;
+                continue;
+            }
         }
         if (got == 0) {
             std::memset(destination, 0, bytes);

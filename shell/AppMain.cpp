@@ -18,6 +18,7 @@
 #include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "game/CDIBMesWnd.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ void AddPathDelimiter(std::string& path)
 CDIBBaseScreen* GetStartGameScreen()
 {
     TRACE("GetStartGameScreen");
+    // The built-in layouts, overwritten once from each screen's definition file,
+    // in this order: title, confirmation, options, save and load, extras, then
+    // the message window. A missing file or row leaves the built-in values.
+    CDIBMesWnd::SetupStatic();
     // No game screen to begin with: the window closes through its normal
     // shut-down.
     return nullptr;
