@@ -14,6 +14,7 @@
 #include "platform/FileIo.h"
 #include "tests/support/ShellProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tools/lib/MovieMake.h"
 #include "tools/lib/OggMake.h"
 #include "tools/lib/SnrAsm.h"
 
@@ -215,4 +216,28 @@ TEST(SampleGameTest, SnrplayHelpPrintsItsUsage)
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadText(dir + "/stdout.txt").rfind("usage: snrplay", 0), 0u);
+}
+
+// The movie scene: the looping movie shows its numbered pictures on a layer
+// (read back from a frame of the run), and the scene ends on black. The
+// opening movie is there for the title.
+TEST(SampleGameTest, MovieSceneShowsItsLoopOnALayerAndEnds)
+{
+    if (!Built()) GTEST_SKIP() << "the sample game is not built";
+    ASSERT_TRUE(Exists(kGame + "/DATA/OP.MPG"));
+    const std::string dir = keva_test::MakeTempDir("sample_play_movie");
+    keva_test::ProcessResult r =
+        Play(dir, {"--headless", "3000", "--png", "40:frame40.png", "--png-end", "end.png", "MOVIE"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(platform::ReadWholeFile(dir + "/frame40.png", bytes));
+    ASSERT_TRUE(mgd::LoadPng(bytes.data(), bytes.size(), width, height, pixels, 255));
+    ASSERT_EQ(width, 800);
+    // The 200 x 150 movie at (300, 225): frame 40 of a run is well inside its first passes.
+    EXPECT_GE(moviemake::ReadFrameNumber(pixels.data() + 225 * 800 + 300, 200, 150, 800 * 4), 0);
+    EXPECT_TRUE(AllBlack(dir + "/end.png"));
 }
