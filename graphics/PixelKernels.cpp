@@ -50,60 +50,121 @@ void BlendRowSse2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     if (i < n) BlendPacked(d + i, s[i], c1);
 }
 
-// (d + m * 254) >> 8 per 16-bit lane, the multiply as shifts: at most 254 * 254 + 255.
-KEVA_AVX2 inline __m256i MixOpaque(__m256i d16, __m256i m16) {
-    return _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(m16, 8), d16), _mm256_slli_epi16(m16, 1)), 8);
+// ---- eight pixels at a time (AVX2): byte forms of the packed formulas ----
+//
+// The formulas mix two bytes p and q by a weight f and its complement:
+// p * (255 - f) + q * f. The signed-by-unsigned byte multiply-add takes the
+// weight bytes (255 - f, f) as signed bytes, and exactly one of the two is 128
+// or more (they sum to 255), so it gives that sum less 256 * x, with x = q where
+// f >= 128 and x = p otherwise; the remainder lies within +-32640 (no
+// saturation). So p * (255 - f) + q * f = 256 * x + madd, exactly.
+
+KEVA_AVX2 inline __m256i AlphaMask8() { return _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)); }
+
+// All lanes of eight pixels whose alpha is 0 (-1) or not (0).
+KEVA_AVX2 inline __m256i TransparentLanes8(__m256i s) {
+    return _mm256_cmpeq_epi32(_mm256_and_si256(s, AlphaMask8()), _mm256_setzero_si256());
 }
 
-// Plain: colour -1, where (s * 255) >> 8 is s - 1 for every s >= 1 (a saturating
-// byte subtract), saving the modulation multiplies.
+// The weight pairs (255 - f, f) of the unpacked low and high halves, f a byte
+// per pixel repeated in its four bytes.
+struct WeightPairs8 {
+    __m256i lo, hi;
+};
+KEVA_AVX2 inline WeightPairs8 Pairs8(__m256i f) {
+    const __m256i g = _mm256_xor_si256(f, _mm256_set1_epi8(-1));
+    return WeightPairs8{_mm256_unpacklo_epi8(g, f), _mm256_unpackhi_epi8(g, f)};
+}
+
+// The packed blend of eight pixels, m already modulated: per lane
+// (d * (255 - a) + m * a) >> 8 with a = m's alpha, that is x + (madd >> 8).
+KEVA_AVX2 inline __m256i BlendBytes8(__m256i d, __m256i m) {
+    const __m256i alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                           3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i a = _mm256_shuffle_epi8(m, alpha);  // each pixel's alpha in its four bytes
+    const __m256i x = _mm256_blendv_epi8(d, m, a);     // by the alpha's top bit
+    const WeightPairs8 w = Pairs8(a);
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(d, m), w.lo);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(d, m), w.hi);
+    // (256 * x + madd) >> 8, the shifted madd within a signed byte.
+    return _mm256_add_epi8(x, _mm256_packs_epi16(_mm256_srai_epi16(lo, 8), _mm256_srai_epi16(hi, 8)));
+}
+
+// The packed blend of eight pixels: m = (s * c) >> 8 per lane. Plain (colour
+// -1): m = s - 1 for every s >= 1 and 0 for 0, a saturating subtract, then the
+// byte form; other colours stay in 16-bit lanes, where m already is.
 template <bool Plain>
-KEVA_AVX2 void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
-    const __m128i c1 = ColorLanes(color);
-    const __m256i c16 = _mm256_broadcastq_epi64(c1);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k255 = _mm256_set1_epi16(255);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i t = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), zero);
-        if (_mm256_movemask_epi8(t) == -1) continue;
-        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        if constexpr (Plain) {
-            // Eight opaque sources: a = 254 everywhere, so each lane is (d + m * 254) >> 8.
-            const __m256i opaque = _mm256_cmpeq_epi32(_mm256_srli_epi32(sv, 24), _mm256_set1_epi32(255));
-            if (_mm256_movemask_epi8(opaque) == -1) {
-                const __m256i m = _mm256_subs_epu8(sv, _mm256_set1_epi8(1));
-                const __m256i lo = MixOpaque(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(m, zero));
-                const __m256i hi = MixOpaque(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(m, zero));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
-                continue;
-            }
-        }
-        __m256i mlo, mhi;
-        if constexpr (Plain) {
-            const __m256i m = _mm256_subs_epu8(sv, _mm256_set1_epi8(1));
-            mlo = _mm256_unpacklo_epi8(m, zero);
-            mhi = _mm256_unpackhi_epi8(m, zero);
-        } else {
-            mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), c16), 8);
-            mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), c16), 8);
-        }
+KEVA_AVX2 inline __m256i Blend8(__m256i d, __m256i s, __m256i c16) {
+    if constexpr (Plain) {
+        return BlendBytes8(d, _mm256_subs_epu8(s, _mm256_set1_epi8(1)));
+    } else {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i k255 = _mm256_set1_epi16(255);
+        const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8);
+        const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8);
         const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mlo, 0xFF), 0xFF);
         const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mhi, 0xFF), 0xFF);
         const __m256i rlo = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_sub_epi16(k255, alo)),
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k255, alo)),
                              _mm256_mullo_epi16(mlo, alo)),
             8);
         const __m256i rhi = _mm256_srli_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_sub_epi16(k255, ahi)),
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k255, ahi)),
                              _mm256_mullo_epi16(mhi, ahi)),
             8);
-        const __m256i r = _mm256_packus_epi16(rlo, rhi);
-        const __m256i pair = _mm256_and_si256(t, _mm256_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                            _mm256_or_si256(_mm256_and_si256(pair, dv), _mm256_andnot_si256(pair, r)));
+        return _mm256_packus_epi16(rlo, rhi);
+    }
+}
+
+// Eight opaque sources with colour -1: m = s - 1 and a = 254 in every lane, so
+// r = (d + 254 * m) >> 8 = m + ((d - 2m) >> 8): m, less one where m >= 128,
+// and less one more where d < 2m mod 256 (the byte that 2m wraps to).
+KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
+    const __m256i m = _mm256_subs_epu8(s, _mm256_set1_epi8(1));
+    const __m256i twice = _mm256_add_epi8(m, m);
+    const __m256i reaches = _mm256_cmpeq_epi8(_mm256_max_epu8(d, twice), d);  // d >= 2m (mod 256): -1
+    const __m256i upper = _mm256_cmpgt_epi8(_mm256_setzero_si256(), m);      // m >= 128: -1
+    return _mm256_add_epi8(_mm256_sub_epi8(_mm256_add_epi8(m, upper), reaches), _mm256_set1_epi8(-1));
+}
+
+// Eight pixels of a BltBlend row starting at an even column (whole pairs).
+template <bool Plain>
+KEVA_AVX2 inline void BlendPairs8(uint32_t* d, __m256i s, __m256i c16) {
+    // Eight transparent sources: four skipped pairs.
+    if (_mm256_testz_si256(s, AlphaMask8())) return;
+    __m256i* dp = reinterpret_cast<__m256i*>(d);
+    const __m256i dv = _mm256_loadu_si256(dp);
+    if (Plain && _mm256_testc_si256(s, AlphaMask8())) {
+        _mm256_storeu_si256(dp, BlendOpaquePlain8(dv, s));
+        return;
+    }
+    // Keep the target where both pixels of a pair are transparent.
+    const __m256i t = TransparentLanes8(s);
+    const __m256i pair = _mm256_and_si256(t, _mm256_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, pair));
+}
+
+// Sixteen pixels a step; sixteen opaque sources (runs of an opaque picture or
+// of a sprite's body) with colour -1 take the opaque form without more tests.
+template <bool Plain>
+KEVA_AVX2 void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
+    const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
+        if (Plain && _mm256_testc_si256(_mm256_and_si256(s0, s1), AlphaMask8())) {
+            __m256i* dp = reinterpret_cast<__m256i*>(d + i);
+            _mm256_storeu_si256(dp, BlendOpaquePlain8(_mm256_loadu_si256(dp), s0));
+            _mm256_storeu_si256(dp + 1, BlendOpaquePlain8(_mm256_loadu_si256(dp + 1), s1));
+            continue;
+        }
+        BlendPairs8<Plain>(d + i, s0, c16);
+        BlendPairs8<Plain>(d + i + 8, s1, c16);
+    }
+    if (i + 8 <= n) {
+        BlendPairs8<Plain>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16);
+        i += 8;
     }
     if (i < n) BlendRowSse2(d + i, s + i, n - i, color);
 }
@@ -150,7 +211,7 @@ KEVA_AVX2 void FastRowAvx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t c
     if (i < n) FastRowSse2(d + i, s + i, n - i, color);
 }
 
-// ---- four pixels at a time for the packed blend ----
+// ---- stretched spans, four pixels at a time (SSE2) ----
 
 // Packed blend of four pixels, each skipped alone when its source is transparent.
 inline __m128i Blend4Each(__m128i d, __m128i s, __m128i c16) {
@@ -215,45 +276,8 @@ inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const int64_t* o, 
     return _mm_packus_epi16(MixRows(topLo, botLo, ivLo, fvLo), MixRows(topHi, botHi, ivHi, fvHi));
 }
 
+// ---- stretched spans, eight pixels at a time (AVX2) ----
 
-// ---- eight pixels at a time (AVX2) ----
-
-
-KEVA_AVX2 inline __m256i Blend8Each(__m256i d, __m256i s, __m256i c16) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k255 = _mm256_set1_epi16(255);
-    const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8);
-    const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8);
-    const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mlo, 0xFF), 0xFF);
-    const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mhi, 0xFF), 0xFF);
-    const __m256i rlo = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(k255, alo)),
-                         _mm256_mullo_epi16(mlo, alo)),
-        8);
-    const __m256i rhi = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(k255, ahi)),
-                         _mm256_mullo_epi16(mhi, ahi)),
-        8);
-    const __m256i t = _mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), zero);
-    return _mm256_or_si256(_mm256_and_si256(t, d), _mm256_andnot_si256(t, _mm256_packus_epi16(rlo, rhi)));
-}
-
-// Eight opaque sources with colour -1: m = s - 1 and a = 254 in every pixel, so
-// each lane is (d + m * 254) >> 8, the multiply done as shifts.
-KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i m = _mm256_subs_epu8(s, _mm256_set1_epi8(1));
-    const __m256i mlo = _mm256_unpacklo_epi8(m, zero), mhi = _mm256_unpackhi_epi8(m, zero);
-    const __m256i lo = _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(mlo, 8), _mm256_unpacklo_epi8(d, zero)),
-                         _mm256_slli_epi16(mlo, 1)),
-        8);
-    const __m256i hi = _mm256_srli_epi16(
-        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(mhi, 8), _mm256_unpackhi_epi8(d, zero)),
-                         _mm256_slli_epi16(mhi, 1)),
-        8);
-    return _mm256_packus_epi16(lo, hi);
-}
 
 // Per-pixel 16-bit weights of the eight places' fractions ((place >> 8) & 255),
 // laid out as the unpacked pixels: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (6, 7).
@@ -292,35 +316,64 @@ KEVA_AVX2 inline void GatherPairs8(const uint32_t* bits, const int32_t* o, int32
         _mm256_shuffle_ps(_mm256_castsi256_ps(x01), _mm256_castsi256_ps(x23), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-// Bilinear samples of eight places from their neighbours: a, b the upper left and
-// right, c, e the lower ones; U and V the places (16.16).
-KEVA_AVX2 inline __m256i BilinearMix8(__m256i a, __m256i b, __m256i c, __m256i e, __m256i U, __m256i V) {
+// Unpacked 16-bit lanes of eight pixels: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (6, 7).
+struct Lanes8 {
+    __m256i lo, hi;
+};
+
+// The fraction weights (place >> 8) & 255 of eight places, each in its pixel's four bytes.
+KEVA_AVX2 inline __m256i FractionBytes8(__m256i places) {
+    const __m256i pick = _mm256_setr_epi8(1, 1, 1, 1, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13, 13, 13,
+                                          1, 1, 1, 1, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13, 13, 13);
+    return _mm256_shuffle_epi8(places, pick);
+}
+
+// p * (255 - f) + q * f per lane (at most 255 * 255: 16 bits), f the fraction
+// bytes and w their pairs: 256 * x + madd (the 16-bit sum wraps back into range).
+KEVA_AVX2 inline Lanes8 RowMix8(__m256i p, __m256i q, __m256i f, const WeightPairs8& w) {
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i x = _mm256_blendv_epi8(p, q, f);
+    return Lanes8{_mm256_add_epi16(_mm256_unpacklo_epi8(zero, x), _mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), w.lo)),
+                  _mm256_add_epi16(_mm256_unpackhi_epi8(zero, x), _mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), w.hi))};
+}
+
+// p * 255 per lane: the row mix where every fraction is 0.
+KEVA_AVX2 inline Lanes8 RowTimes255(__m256i p) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = _mm256_unpacklo_epi8(p, zero), hi = _mm256_unpackhi_epi8(p, zero);
+    return Lanes8{_mm256_sub_epi16(_mm256_slli_epi16(lo, 8), lo), _mm256_sub_epi16(_mm256_slli_epi16(hi, 8), hi)};
+}
+
+// Bilinear samples of eight places from their neighbours: a, b the upper left
+// and right, c, e the lower ones; U and V the places (16.16). Where every
+// column fraction is 0 (`whole`) the right neighbours are not read.
+[[gnu::always_inline]] KEVA_AVX2 inline __m256i BilinearMix8(__m256i a, __m256i b, __m256i c, __m256i e, __m256i U,
+                                                             __m256i V, bool whole) {
     const __m256i k255 = _mm256_set1_epi16(255);
     // Every neighbour transparent: every sample has alpha 0 (and is skipped).
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, e));
-    if (_mm256_testz_si256(any, _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)))) return zero;
-    __m256i fuLo, fuHi, fvLo, fvHi;
-    SpreadWeights8(U, fuLo, fuHi);
+    if (_mm256_testz_si256(any, AlphaMask8())) return _mm256_setzero_si256();
+    Lanes8 top, bottom;
+    if (whole) {
+        top = RowTimes255(a);
+        bottom = RowTimes255(c);
+    } else {
+        const __m256i fu = FractionBytes8(U);
+        const WeightPairs8 w = Pairs8(fu);
+        top = RowMix8(a, b, fu, w);
+        bottom = RowMix8(c, e, fu, w);
+    }
+    __m256i fvLo, fvHi;
     SpreadWeights8(V, fvLo, fvHi);
-    const __m256i iuLo = _mm256_sub_epi16(k255, fuLo), iuHi = _mm256_sub_epi16(k255, fuHi);
-    const __m256i ivLo = _mm256_sub_epi16(k255, fvLo), ivHi = _mm256_sub_epi16(k255, fvHi);
-    const __m256i topLo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), iuLo),
-                                           _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), fuLo));
-    const __m256i botLo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(c, zero), iuLo),
-                                           _mm256_mullo_epi16(_mm256_unpacklo_epi8(e, zero), fuLo));
-    const __m256i topHi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), iuHi),
-                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), fuHi));
-    const __m256i botHi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(c, zero), iuHi),
-                                           _mm256_mullo_epi16(_mm256_unpackhi_epi8(e, zero), fuHi));
-    return _mm256_packus_epi16(MixRows8(topLo, botLo, ivLo, fvLo), MixRows8(topHi, botHi, ivHi, fvHi));
+    return _mm256_packus_epi16(MixRows8(top.lo, bottom.lo, _mm256_sub_epi16(k255, fvLo), fvLo),
+                               MixRows8(top.hi, bottom.hi, _mm256_sub_epi16(k255, fvHi), fvHi));
 }
 
 KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const int32_t* o, __m256i U, __m256i V) {
     __m256i a, b, c, e;
     GatherPairs8(bits, o, 0, a, b);
     GatherPairs8(bits, o, pitch, c, e);
-    return BilinearMix8(a, b, c, e, U, V);
+    return BilinearMix8(a, b, c, e, U, V, false);
 }
 
 // Eight pixels of one source row picked from the 16 starting at p by idx (0-15):
@@ -345,90 +398,161 @@ KEVA_AVX2 inline __m256i Pick8(const uint32_t* p, __m256i idx) {
     return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), idx);
 }
 
-// Blends groups of eight pixels from column x while their places allow it
-// (bilinear: every place keeps its neighbours); advances x, u and v past them.
-// total is the source's pixel count (the end of what may be read).
+// Eight samples onto eight target pixels, each left alone when its sample is transparent.
+template <bool Plain>
+KEVA_AVX2 inline void BlendEach8(uint32_t* d, __m256i s, __m256i c16) {
+    if (_mm256_testz_si256(s, AlphaMask8())) return;
+    __m256i* dp = reinterpret_cast<__m256i*>(d);
+    const __m256i dv = _mm256_loadu_si256(dp);
+    if (Plain && _mm256_testc_si256(s, AlphaMask8())) {
+        _mm256_storeu_si256(dp, BlendOpaquePlain8(dv, s));
+        return;
+    }
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, TransparentLanes8(s)));
+}
+
+// A span's eight-pixel groups: where the span stands (x, u, v advance as
+// groups are drawn) and what it reads. total is the source's pixel count (the
+// end of what may be read); mu and mv the last places that keep a right and a
+// lower neighbour.
+struct Groups8 {
+    uint32_t* d;
+    int32_t x, last;
+    uint32_t u, v, du, dv;
+    const uint32_t* bits;
+    int32_t sw;
+    int64_t total;
+    uint32_t mu, mv;
+};
+
+// How a span's groups read their places on one source row. Spans stepping
+// forward by at most two source pixels (every plain scale from half size up)
+// have a group's places within the 16 pixels from the first one's: whole-vector
+// loads picked per lane instead of eight separate loads (vector gathers are slow
+// on processors with the gather-sampling fix).
+enum class Fetch {
+    Narrow,  // a step of one pixel or less: 8 pixels hold the group
+    Wide,    // up to two pixels: 16
+    Halve,   // exactly two: the even pixels and their right neighbours
+    Whole,   // exactly two from a whole column (bilinear): the even pixels alone
+    Gather,  // longer or backward steps: every place read alone
+};
+// Eight places anywhere in the source, each read alone.
 template <bool Anti>
-KEVA_AVX2 void BlendGroups8(uint32_t* d, int32_t& x, int32_t last, uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv,
-                            const uint32_t* bits, int32_t sw, int64_t total, uint32_t mu, uint32_t mv, uint32_t color) {
-    const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
+[[gnu::always_inline]] KEVA_AVX2 inline __m256i GatherSamples8(const uint32_t* bits, int32_t sw, __m256i U, __m256i V) {
+    // Offsets fit 32 bits: a picture holds fewer than 2^29 pixels.
+    alignas(32) int32_t o[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(V, 16), _mm256_set1_epi32(sw)),
+                                        _mm256_srli_epi32(U, 16)));
+    if constexpr (Anti) return Bilinear8(bits, sw, o, U, V);
+    return _mm256_setr_epi32(static_cast<int32_t>(bits[o[0]]), static_cast<int32_t>(bits[o[1]]),
+                             static_cast<int32_t>(bits[o[2]]), static_cast<int32_t>(bits[o[3]]),
+                             static_cast<int32_t>(bits[o[4]]), static_cast<int32_t>(bits[o[5]]),
+                             static_cast<int32_t>(bits[o[6]]), static_cast<int32_t>(bits[o[7]]));
+}
+
+// The same out of line, for the groups of one-row spans that leave their row
+// (the loop keeps its registers for the common case).
+template <bool Anti>
+[[gnu::noinline]] KEVA_AVX2 __m256i GatherSamples8Apart(const uint32_t* bits, int32_t sw, __m256i U, __m256i V) {
+    return GatherSamples8<Anti>(bits, sw, U, V);
+}
+
+// The pixels of eight places on one source row from p (the first place's
+// pixel), idx each place's column less the first one's: with `right` the right
+// neighbours, else the places themselves.
+template <Fetch F>
+[[gnu::always_inline]] KEVA_AVX2 inline __m256i RowPick8(const uint32_t* p, __m256i idx, bool right) {
+    if constexpr (F == Fetch::Narrow) {
+        return Pick8(p + (right ? 1 : 0), idx);
+    } else if constexpr (F == Fetch::Wide) {
+        return Pick16(p + (right ? 1 : 0), idx, _mm256_cmpgt_epi32(idx, _mm256_set1_epi32(7)));
+    } else {
+        __m256i even, odd;
+        Halve16(p, even, odd);
+        return right ? odd : even;
+    }
+}
+
+// Draws groups of eight pixels while their places allow it (bilinear: every
+// place keeps its neighbours); stops at the first group that does not.
+template <bool Anti, bool Plain, Fetch F>
+KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
+    // Locals: the stores through d could otherwise alias g's fields.
+    uint32_t* const d = g.d;
+    const uint32_t* const bits = g.bits;
+    const int32_t sw = g.sw, last = g.last;
+    const int64_t total = g.total;
+    const uint32_t du = g.du, dv = g.dv, mu = g.mu, mv = g.mv;
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)),
+    __m256i U = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(g.u)),
                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(du))));
-    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v)),
+    __m256i V = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(g.v)),
                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(dv))));
     const __m256i stepU = _mm256_set1_epi32(static_cast<int32_t>(du * 8));
     const __m256i stepV = _mm256_set1_epi32(static_cast<int32_t>(dv * 8));
-    const __m256i W = _mm256_set1_epi32(sw);
-    const __m256i seven = _mm256_set1_epi32(7);
-    const bool plain = color == 0xFFFFFFFFu;
-    // Spans stepping forward by at most two source pixels (every plain scale from
-    // half size up): a group's places on one source row then lie within the 16
-    // pixels from the first one's, read with whole-vector loads and picked per lane
-    // instead of eight separate loads. One pixel or less: 8 pixels suffice.
-    const bool near = du <= 0x20000u;
-    const bool narrow = du <= 0x10000u;
-    const bool halve = du == 0x20000u;
-    const int64_t reach = (Anti ? sw + 1 : 0) + (narrow ? 8 : 16);
+    const int64_t reach = (Anti ? sw + 1 : 0) + (F == Fetch::Narrow ? 8 : 16);
+    uint32_t u = g.u, v = g.v;
+    int32_t x = g.x;
     for (; x + 8 <= last + 1; x += 8) {
         const uint32_t u7 = u + 7 * du, v7 = v + 7 * dv;
-        if (Anti && !(u < mu && u7 < mu && v < mv && v7 < mv)) return;
+        if (Anti && !(u < mu && u7 < mu && v < mv && v7 < mv)) break;
         const int64_t base = static_cast<int64_t>(v >> 16) * sw + (u >> 16);
         __m256i s;
-        if (near && (v >> 16) == (v7 >> 16) && base + reach <= total) {
-            const __m256i idx = _mm256_sub_epi32(_mm256_srli_epi32(U, 16), _mm256_set1_epi32(static_cast<int32_t>(u >> 16)));
+        if (F != Fetch::Gather && (v >> 16) == (v7 >> 16) && base + reach <= total) {
+            const __m256i idx =
+                _mm256_sub_epi32(_mm256_srli_epi32(U, 16), _mm256_set1_epi32(static_cast<int32_t>(u >> 16)));
             const uint32_t* p = bits + base;
-            if (halve) {
-                __m256i a, b;
-                Halve16(p, a, b);
-                if (Anti) {
-                    __m256i c, e;
-                    Halve16(p + sw, c, e);
-                    s = BilinearMix8(a, b, c, e, U, V);
-                } else {
-                    s = a;
-                }
-            } else if (narrow) {
-                if (Anti) {
-                    s = BilinearMix8(Pick8(p, idx), Pick8(p + 1, idx), Pick8(p + sw, idx), Pick8(p + sw + 1, idx), U, V);
-                } else {
-                    s = Pick8(p, idx);
-                }
+            if constexpr (!Anti) {
+                s = RowPick8<F>(p, idx, false);
             } else {
-                const __m256i upper = _mm256_cmpgt_epi32(idx, seven);
-                if (Anti) {
-                    s = BilinearMix8(Pick16(p, idx, upper), Pick16(p + 1, idx, upper), Pick16(p + sw, idx, upper),
-                                     Pick16(p + sw + 1, idx, upper), U, V);
-                } else {
-                    s = Pick16(p, idx, upper);
-                }
+                const __m256i a = RowPick8<F>(p, idx, false);
+                // Whole columns: the right neighbours weigh nothing.
+                const __m256i b = F == Fetch::Whole ? a : RowPick8<F>(p, idx, true);
+                const __m256i c = RowPick8<F>(p + sw, idx, false);
+                const __m256i e = F == Fetch::Whole ? c : RowPick8<F>(p + sw, idx, true);
+                s = BilinearMix8(a, b, c, e, U, V, F == Fetch::Whole);
             }
         } else {
-            // Offsets fit 32 bits: a picture holds fewer than 2^29 pixels.
-            alignas(32) int32_t o[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(o),
-                               _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(V, 16), W), _mm256_srli_epi32(U, 16)));
-            if (Anti) {
-                s = Bilinear8(bits, sw, o, U, V);
-            } else {
-                s = _mm256_setr_epi32(static_cast<int32_t>(bits[o[0]]), static_cast<int32_t>(bits[o[1]]),
-                                      static_cast<int32_t>(bits[o[2]]), static_cast<int32_t>(bits[o[3]]),
-                                      static_cast<int32_t>(bits[o[4]]), static_cast<int32_t>(bits[o[5]]),
-                                      static_cast<int32_t>(bits[o[6]]), static_cast<int32_t>(bits[o[7]]));
-            }
+            s = F == Fetch::Gather ? GatherSamples8<Anti>(bits, sw, U, V) : GatherSamples8Apart<Anti>(bits, sw, U, V);
         }
         u += 8 * du;
         v += 8 * dv;
         U = _mm256_add_epi32(U, stepU);
         V = _mm256_add_epi32(V, stepV);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1) continue;
-        __m256i* dp = reinterpret_cast<__m256i*>(d + x);
-        if (plain && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_set1_epi32(255))) == -1) {
-            _mm256_storeu_si256(dp, BlendOpaquePlain8(_mm256_loadu_si256(dp), s));
-            continue;
-        }
-        _mm256_storeu_si256(dp, Blend8Each(_mm256_loadu_si256(dp), s, c16));
+        BlendEach8<Plain>(d + x, s, c16);
     }
+    g.x = x;
+    g.u = u;
+    g.v = v;
+}
+
+template <bool Anti, bool Plain>
+KEVA_AVX2 void BlendGroups8P(Groups8& g, __m256i c16) {
+    if (g.du == 0x20000u) {
+        // Whole columns stay whole: the step has no fraction.
+        if (Anti && (g.u & 0xFF00u) == 0)
+            BlendGroups8T<Anti, Plain, Fetch::Whole>(g, c16);
+        else
+            BlendGroups8T<Anti, Plain, Fetch::Halve>(g, c16);
+    } else if (g.du <= 0x10000u) {
+        BlendGroups8T<Anti, Plain, Fetch::Narrow>(g, c16);
+    } else if (g.du <= 0x20000u) {
+        BlendGroups8T<Anti, Plain, Fetch::Wide>(g, c16);
+    } else {
+        BlendGroups8T<Anti, Plain, Fetch::Gather>(g, c16);
+    }
+}
+
+// Blends groups of eight pixels from column g.x while their places allow it.
+template <bool Anti>
+KEVA_AVX2 void BlendGroups8(Groups8& g, uint32_t color) {
+    const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
+    if (color == 0xFFFFFFFFu)
+        BlendGroups8P<Anti, true>(g, c16);
+    else
+        BlendGroups8P<Anti, false>(g, c16);
 }
 
 template <bool Anti>
@@ -472,8 +596,13 @@ void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t 
     const bool oneRow = (v >> 16) == (vEnd >> 16);
     const int64_t rowBase = (v >> 16) * static_cast<int64_t>(sw);
     int32_t x = first;
-    if (GetSimdLevel() == SimdLevel::Avx2)
-        BlendGroups8<Anti>(d, x, last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv, color);
+    if (GetSimdLevel() == SimdLevel::Avx2) {
+        Groups8 g{d, x, last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv};
+        BlendGroups8<Anti>(g, color);
+        x = g.x;
+        u = g.u;
+        v = g.v;
+    }
     __m128i U = _mm_setr_epi32(static_cast<int32_t>(u), static_cast<int32_t>(u + du),
                                static_cast<int32_t>(u + 2 * du), static_cast<int32_t>(u + 3 * du));
     __m128i V = _mm_setr_epi32(static_cast<int32_t>(v), static_cast<int32_t>(v + dv),
