@@ -133,6 +133,8 @@ template <bool Anti>
 void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP& clip, uint32_t color) {
     const Sampler<Anti> sampler{source.GetBits(), source.GetWidth(), source.GetHeight()};
     const pixelkernels::SpanSource view{source.GetBits(), source.GetWidth(), source.GetHeight()};
+    // A picture blended onto itself changes its source as it goes: nothing is kept then.
+    pixelkernels::StretchBlend blend(view, color, Anti, &source != &target);
     const int64_t limitU = static_cast<int64_t>(view.width) << 16, limitV = static_cast<int64_t>(view.height) << 16;
     SCANEDGE* edge = GetScanEdgeTable().Rows();
     for (int32_t r = clip.top; r <= clip.bottom; ++r) {
@@ -150,9 +152,8 @@ void BlendSpansPacked(const CDIBImage& source, CDIBImage& target, const SCANCLIP
             }
             continue;
         }
-        pixelkernels::StretchBlendSpan(d, span.first, span.last, static_cast<uint32_t>(span.u),
-                                       static_cast<uint32_t>(span.v), static_cast<uint32_t>(span.du),
-                                       static_cast<uint32_t>(span.dv), view, color, Anti);
+        blend.Span(d, span.first, span.last, static_cast<uint32_t>(span.u), static_cast<uint32_t>(span.v),
+                   static_cast<uint32_t>(span.du), static_cast<uint32_t>(span.dv));
     }
 }
 

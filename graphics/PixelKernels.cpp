@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -344,29 +347,28 @@ KEVA_AVX2 inline Lanes8 RowTimes255(__m256i p) {
     return Lanes8{_mm256_sub_epi16(_mm256_slli_epi16(lo, 8), lo), _mm256_sub_epi16(_mm256_slli_epi16(hi, 8), hi)};
 }
 
+// (iv * top + fv * bottom) >> 16 per lane: the column mix of two row mixes, fv
+// the fraction (V >> 8) & 255 of each place and iv = 255 - fv.
+KEVA_AVX2 inline __m256i ColumnMix8(const Lanes8& top, const Lanes8& bottom, __m256i V) {
+    const __m256i k255 = _mm256_set1_epi16(255);
+    __m256i fvLo, fvHi;
+    SpreadWeights8(V, fvLo, fvHi);
+    return _mm256_packus_epi16(MixRows8(top.lo, bottom.lo, _mm256_sub_epi16(k255, fvLo), fvLo),
+                               MixRows8(top.hi, bottom.hi, _mm256_sub_epi16(k255, fvHi), fvHi));
+}
+
 // Bilinear samples of eight places from their neighbours: a, b the upper left
 // and right, c, e the lower ones; U and V the places (16.16). Where every
 // column fraction is 0 (`whole`) the right neighbours are not read.
 [[gnu::always_inline]] KEVA_AVX2 inline __m256i BilinearMix8(__m256i a, __m256i b, __m256i c, __m256i e, __m256i U,
                                                              __m256i V, bool whole) {
-    const __m256i k255 = _mm256_set1_epi16(255);
     // Every neighbour transparent: every sample has alpha 0 (and is skipped).
     const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, e));
     if (_mm256_testz_si256(any, AlphaMask8())) return _mm256_setzero_si256();
-    Lanes8 top, bottom;
-    if (whole) {
-        top = RowTimes255(a);
-        bottom = RowTimes255(c);
-    } else {
-        const __m256i fu = FractionBytes8(U);
-        const WeightPairs8 w = Pairs8(fu);
-        top = RowMix8(a, b, fu, w);
-        bottom = RowMix8(c, e, fu, w);
-    }
-    __m256i fvLo, fvHi;
-    SpreadWeights8(V, fvLo, fvHi);
-    return _mm256_packus_epi16(MixRows8(top.lo, bottom.lo, _mm256_sub_epi16(k255, fvLo), fvLo),
-                               MixRows8(top.hi, bottom.hi, _mm256_sub_epi16(k255, fvHi), fvHi));
+    if (whole) return ColumnMix8(RowTimes255(a), RowTimes255(c), V);
+    const __m256i fu = FractionBytes8(U);
+    const WeightPairs8 w = Pairs8(fu);
+    return ColumnMix8(RowMix8(a, b, fu, w), RowMix8(c, e, fu, w), V);
 }
 
 KEVA_AVX2 inline __m256i Bilinear8(const uint32_t* bits, int32_t pitch, const int32_t* o, __m256i U, __m256i V) {
@@ -411,10 +413,96 @@ KEVA_AVX2 inline void BlendEach8(uint32_t* d, __m256i s, __m256i c16) {
     _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, TransparentLanes8(s)));
 }
 
+// The row mixes (p * (255 - fu) + q * fu per lane) of source rows for the
+// groups of a span, kept while the spans of one blit repeat their columns (an
+// unturned scaled quad: every row the same first column, place and step), so
+// that a source row that several target rows read is mixed once. Three rows:
+// a group's upper and lower one, and the one before them.
+class RowMixCache {
+public:
+    static constexpr int32_t kMaxGroups = 512;  // spans up to 4096 pixels
+
+    // The mixes of one source row: group k's are held where mark[k] == stamp.
+    struct Row {
+        unsigned char* mix;  // 64 bytes a group: the two Lanes8 halves
+        uint32_t* mark;
+        uint32_t stamp;
+    };
+
+    // Nothing kept for another blit is read again (the source may have changed).
+    void NewBlit() { mKeyed = false; }
+
+    // Serves a span of `groups` groups from its first column, place u and step
+    // du; false when the span is longer than the cache. Another span's columns
+    // drop what is kept.
+    bool Span(int32_t first, uint32_t u, uint32_t du, int32_t groups) {
+        if (groups > kMaxGroups) return false;
+        if (!mMix) {
+            mMix.reset(new (std::align_val_t{32}) unsigned char[kSlots * kMaxGroups * 64]);
+            mMarks.assign(size_t(kSlots) * kMaxGroups, 0);
+        }
+        if (!mKeyed || first != mFirst || u != mU || du != mDu) {
+            for (Slot& slot : mSlots) slot.row = -1;
+            mKeyed = true;
+            mFirst = first;
+            mU = u;
+            mDu = du;
+        }
+        return true;
+    }
+
+    // Row `row`'s mixes, claiming the least recently used slot for a new row.
+    Row Get(int64_t row) {
+        ++mClock;
+        int found = -1, oldest = 0;
+        for (int i = 0; i < kSlots; ++i) {
+            if (mSlots[i].row == row) found = i;
+            if (mSlots[i].used < mSlots[oldest].used) oldest = i;
+        }
+        if (found < 0) {
+            found = oldest;
+            mSlots[found].row = row;
+            if (++mStamp == 0) {  // stamps wrapped: no old mark may match a new one
+                std::fill(mMarks.begin(), mMarks.end(), 0u);
+                mStamp = 1;
+            }
+            mSlots[found].stamp = mStamp;
+        }
+        mSlots[found].used = mClock;
+        return Row{mMix.get() + size_t(found) * kMaxGroups * 64, mMarks.data() + size_t(found) * kMaxGroups,
+                   mSlots[found].stamp};
+    }
+
+private:
+    static constexpr int kSlots = 3;
+    struct Slot {
+        int64_t row = -1;
+        uint32_t stamp = 0;
+        uint64_t used = 0;
+    };
+    struct AlignedDelete {
+        void operator()(unsigned char* p) const { ::operator delete[](p, std::align_val_t{32}); }
+    };
+    std::unique_ptr<unsigned char[], AlignedDelete> mMix;
+    std::vector<uint32_t> mMarks;
+    Slot mSlots[kSlots];
+    uint32_t mStamp = 0;
+    uint64_t mClock = 0;
+    bool mKeyed = false;
+    int32_t mFirst = 0;
+    uint32_t mU = 0, mDu = 0;
+};
+
+// The cache of the calling thread (blits run on one thread at a time each).
+RowMixCache& ThreadRowMixes() {
+    thread_local RowMixCache cache;
+    return cache;
+}
+
 // A span's eight-pixel groups: where the span stands (x, u, v advance as
-// groups are drawn) and what it reads. total is the source's pixel count (the
-// end of what may be read); mu and mv the last places that keep a right and a
-// lower neighbour.
+// groups are drawn; x starts at the span's first column) and what it reads.
+// total is the source's pixel count (the end of what may be read); mu and mv
+// the last places that keep a right and a lower neighbour.
 struct Groups8 {
     uint32_t* d;
     int32_t x, last;
@@ -423,6 +511,7 @@ struct Groups8 {
     int32_t sw;
     int64_t total;
     uint32_t mu, mv;
+    RowMixCache* rows;  // bilinear one-row groups keep their row mixes here (null: not kept)
 };
 
 // How a span's groups read their places on one source row. Spans stepping
@@ -475,16 +564,67 @@ template <Fetch F>
     }
 }
 
+KEVA_AVX2 inline Lanes8 LoadLanes8(const unsigned char* p) {
+    return Lanes8{_mm256_load_si256(reinterpret_cast<const __m256i*>(p)),
+                  _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32))};
+}
+KEVA_AVX2 inline void StoreLanes8(unsigned char* p, const Lanes8& v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v.lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p + 32), v.hi);
+}
+
+// Bilinear samples of one-row group k whose row mixes the cache keeps: each of
+// its two rows' mixes is read back, or made (from p's row and the next) and kept.
+template <Fetch F>
+[[gnu::always_inline]] KEVA_AVX2 inline __m256i KeptBilinear8(const uint32_t* p, int32_t sw, __m256i idx, __m256i U,
+                                                              __m256i V, const RowMixCache::Row& top,
+                                                              const RowMixCache::Row& bottom, int32_t k) {
+    unsigned char* const topMix = top.mix + size_t(k) * 64;
+    unsigned char* const bottomMix = bottom.mix + size_t(k) * 64;
+    const bool haveTop = top.mark[k] == top.stamp, haveBottom = bottom.mark[k] == bottom.stamp;
+    if (haveTop && haveBottom) {
+        const Lanes8 upper = LoadLanes8(topMix), lower = LoadLanes8(bottomMix);
+        // Every alpha mix 0: every sample has alpha 0 (and is skipped).
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(upper.lo, upper.hi), _mm256_or_si256(lower.lo, lower.hi));
+        if (_mm256_testz_si256(any, _mm256_set1_epi64x(static_cast<int64_t>(0xFFFF000000000000ull))))
+            return _mm256_setzero_si256();
+        return ColumnMix8(upper, lower, V);
+    }
+    const __m256i fu = FractionBytes8(U);
+    const WeightPairs8 w = Pairs8(fu);
+    Lanes8 upper, lower;
+    if (haveTop) {
+        upper = LoadLanes8(topMix);
+    } else {
+        upper = RowMix8(RowPick8<F>(p, idx, false), RowPick8<F>(p, idx, true), fu, w);
+        StoreLanes8(topMix, upper);
+        top.mark[k] = top.stamp;
+    }
+    if (haveBottom) {
+        lower = LoadLanes8(bottomMix);
+    } else {
+        lower = RowMix8(RowPick8<F>(p + sw, idx, false), RowPick8<F>(p + sw, idx, true), fu, w);
+        StoreLanes8(bottomMix, lower);
+        bottom.mark[k] = bottom.stamp;
+    }
+    return ColumnMix8(upper, lower, V);
+}
+
 // Draws groups of eight pixels while their places allow it (bilinear: every
 // place keeps its neighbours); stops at the first group that does not.
-template <bool Anti, bool Plain, Fetch F>
+template <bool Anti, bool Plain, Fetch F, bool Keep = false>
 KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
+    static_assert(!Keep || (Anti && (F == Fetch::Narrow || F == Fetch::Wide)), "row mixes are kept for bilinear one-row fetches");
     // Locals: the stores through d could otherwise alias g's fields.
     uint32_t* const d = g.d;
     const uint32_t* const bits = g.bits;
     const int32_t sw = g.sw, last = g.last;
     const int64_t total = g.total;
     const uint32_t du = g.du, dv = g.dv, mu = g.mu, mv = g.mv;
+    const int32_t first = g.x;
+    RowMixCache* const kept = g.rows;
+    int64_t keptRow = -1;
+    RowMixCache::Row top{}, bottom{};
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i U = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(g.u)),
                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int32_t>(du))));
@@ -506,6 +646,15 @@ KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
             const uint32_t* p = bits + base;
             if constexpr (!Anti) {
                 s = RowPick8<F>(p, idx, false);
+            } else if constexpr (Keep) {
+                const int64_t row = v >> 16;
+                if (row != keptRow) {
+                    // The upper row's slot is the newest when the lower one is claimed.
+                    top = kept->Get(row);
+                    bottom = kept->Get(row + 1);
+                    keptRow = row;
+                }
+                s = KeptBilinear8<F>(p, sw, idx, U, V, top, bottom, (x - first) >> 3);
             } else {
                 const __m256i a = RowPick8<F>(p, idx, false);
                 // Whole columns: the right neighbours weigh nothing.
@@ -528,6 +677,18 @@ KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
     g.v = v;
 }
 
+// Bilinear one-row fetches keep their row mixes where the cache serves the span.
+template <bool Anti, bool Plain, Fetch F>
+KEVA_AVX2 void BlendGroups8K(Groups8& g, __m256i c16) {
+    if constexpr (Anti && (F == Fetch::Narrow || F == Fetch::Wide)) {
+        if (g.rows) {
+            BlendGroups8T<Anti, Plain, F, true>(g, c16);
+            return;
+        }
+    }
+    BlendGroups8T<Anti, Plain, F>(g, c16);
+}
+
 template <bool Anti, bool Plain>
 KEVA_AVX2 void BlendGroups8P(Groups8& g, __m256i c16) {
     if (g.du == 0x20000u) {
@@ -537,9 +698,9 @@ KEVA_AVX2 void BlendGroups8P(Groups8& g, __m256i c16) {
         else
             BlendGroups8T<Anti, Plain, Fetch::Halve>(g, c16);
     } else if (g.du <= 0x10000u) {
-        BlendGroups8T<Anti, Plain, Fetch::Narrow>(g, c16);
+        BlendGroups8K<Anti, Plain, Fetch::Narrow>(g, c16);
     } else if (g.du <= 0x20000u) {
-        BlendGroups8T<Anti, Plain, Fetch::Wide>(g, c16);
+        BlendGroups8K<Anti, Plain, Fetch::Wide>(g, c16);
     } else {
         BlendGroups8T<Anti, Plain, Fetch::Gather>(g, c16);
     }
@@ -579,12 +740,12 @@ void BlendMasked4(uint32_t* out, __m128i s, uint32_t& mask4, __m128i c4) {
     mask4 |= kBytes[lanes];
 }
 
-// One stretched span on the packed path (see StretchBlendSpan): groups of eight
+// One stretched span on the packed path (see StretchBlend): groups of eight
 // (AVX2) or four pixels whose places allow it go through the vector forms, the
 // rest one by one.
 template <bool Anti>
 void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                 const SpanSource& source, uint32_t color) {
+                 const SpanSource& source, uint32_t color, bool keep) {
     const __m128i c1 = ColorLanes(color);
     const __m128i c16 = _mm_unpacklo_epi64(c1, c1);
     const uint32_t* bits = source.bits;
@@ -597,7 +758,9 @@ void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t 
     const int64_t rowBase = (v >> 16) * static_cast<int64_t>(sw);
     int32_t x = first;
     if (GetSimdLevel() == SimdLevel::Avx2) {
-        Groups8 g{d, x, last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv};
+        RowMixCache* rows = keep ? &ThreadRowMixes() : nullptr;
+        if (rows && !rows->Span(first, u, du, (last - first + 1) >> 3)) rows = nullptr;
+        Groups8 g{d, x, last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv, rows};
         BlendGroups8<Anti>(g, color);
         x = g.x;
         u = g.u;
@@ -748,12 +911,16 @@ void BltFastRowsExact(const RectRows& r, uint32_t color) {
     }
 }
 
-void StretchBlendSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                      const SpanSource& source, uint32_t color, bool anti) {
-    if (anti)
-        StretchSpan<true>(d, first, last, u, v, du, dv, source, color);
+StretchBlend::StretchBlend(const SpanSource& source, uint32_t color, bool anti, bool keep)
+    : mSource(source), mColor(color), mAnti(anti), mKeep(keep) {
+    if (keep) ThreadRowMixes().NewBlit();
+}
+
+void StretchBlend::Span(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    if (mAnti)
+        StretchSpan<true>(d, first, last, u, v, du, dv, mSource, mColor, mKeep);
     else
-        StretchSpan<false>(d, first, last, u, v, du, dv, source, color);
+        StretchSpan<false>(d, first, last, u, v, du, dv, mSource, mColor, false);
 }
 
 void BlendMaskedSpan(const MaskedSpan& span, const SpanSource& source, uint32_t color, bool packed) {

@@ -40,13 +40,25 @@ struct SpanSource {
     int32_t width, height;
 };
 
-// One span of a stretched blend on the packed path: target pixels first..last
-// of row d; pixel x samples the source at (u, v) + (x - first) * (du, dv), 16.16
-// places stepping as 32-bit values (nearest, or bilinear with `anti` where the
-// right and lower neighbours exist, else the nearest pixel). Every place must
-// lie inside the source. A sample whose alpha is 0 leaves its pixel alone.
-void StretchBlendSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                      const SpanSource& source, uint32_t color, bool anti);
+// The spans of one stretched blend on the packed path. Span() draws target
+// pixels first..last of row d; pixel x samples the source at (u, v) +
+// (x - first) * (du, dv), 16.16 places stepping as 32-bit values (nearest, or
+// bilinear with `anti` where the right and lower neighbours exist, else the
+// nearest pixel). Every place must lie inside the source. A sample whose alpha
+// is 0 leaves its pixel alone. With `keep`, the spans of one blit share what
+// they can (the row mixes of source rows that the spans of a scaled quad read
+// again): then the source must not change while the blit runs (its target is
+// another picture), one object serves one blit, and a thread has one at a time.
+class StretchBlend {
+public:
+    StretchBlend(const SpanSource& source, uint32_t color, bool anti, bool keep);
+    void Span(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t v, uint32_t du, uint32_t dv);
+
+private:
+    SpanSource mSource;
+    uint32_t mColor;
+    bool mAnti, mKeep;
+};
 
 // One row of a masked stretched blend (the raster animation's): target pixels
 // first..last of `out` sample the nearest source pixel at (u, v) + k * (du, dv)

@@ -613,6 +613,35 @@ TEST(QuadBlt, StretchedBlendsOfRunsMatchReference) {
     EXPECT_EQ(changed, 3 * 10 * 6);
 }
 
+// Spans of one blit share the row mixes of the source rows they read again;
+// a later blit of the same picture, changed in between, reads its new pixels
+// (here the second blit's columns and first rows are the first one's last).
+TEST(QuadBlt, SecondBlitOfAChangedSourceReadsItsNewPixels) {
+    std::mt19937 rng(12);
+    CDIBImage src, first, second, expected;
+    ASSERT_TRUE(src.Create(40, 20));
+    ASSERT_TRUE(first.Create(100, 50));
+    ASSERT_TRUE(second.Create(100, 50));
+    ASSERT_TRUE(expected.Create(100, 50));
+    const DIBVERTEX whole = Quad({0, 0, 99, 0, 99, 49, 0, 49}, {0, 0, 39, 0, 39, 19, 0, 19});
+    const DIBVERTEX q = Quad({0, 0, 99, 0, 99, 9, 0, 9}, {0, 18, 39, 18, 39, 19, 0, 19});
+    for (SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        SetSimdLevel(simd);
+        PathGuard guard(PixelPath::Packed);
+        for (int i = 0; i < 40 * 20; ++i) src.GetBits()[i] = rng() | 0xFF000000u;
+        first.FillFull(0xFF000000u);
+        src.StretchBltBlend(&first, &whole, true);
+        for (int i = 0; i < 40 * 20; ++i) src.GetBits()[i] = rng() | 0xFF000000u;
+        second.FillFull(0xFF000000u);
+        expected.FillFull(0xFF000000u);
+        RefDraw(src, expected, q, 1, true, nullptr,
+                [](uint32_t* d, uint32_t s, int) { *d = RefBlendPacked(*d, s, 0xFFFFFFFF); });
+        src.StretchBltBlend(&second, &q, true);
+        EXPECT_TRUE(ImagesEqual(expected, second)) << (simd == SimdLevel::Avx2 ? "wide" : "SSE2");
+    }
+    SetSimdLevel(SimdLevel::Auto);
+}
+
 // The walkers' division takes a 32-bit path where it can; its quotients must be
 // the 64-bit ones everywhere, truncated toward zero.
 TEST(ScanEdgeMath, FixDivEqualsTheWideDivision) {
