@@ -130,10 +130,12 @@ KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
     return _mm256_add_epi8(_mm256_sub_epi8(_mm256_add_epi8(m, upper), reaches), _mm256_set1_epi8(-1));
 }
 
-// Eight pixels of a BltBlend row starting at an even column (whole pairs).
-template <bool Plain>
-KEVA_AVX2 inline void BlendPairs8(uint32_t* d, __m256i s, __m256i c16) {
-    // Eight transparent sources: four skipped pairs.
+// Eight samples onto eight target pixels. Pairs (a BltBlend row from an even
+// column): a pair's two pixels stay only when both samples are transparent;
+// otherwise (a stretched span) each pixel whose sample is transparent stays.
+template <bool Plain, bool Pairs>
+KEVA_AVX2 inline void BlendGroup8(uint32_t* d, __m256i s, __m256i c16) {
+    // Eight transparent samples: nothing changes.
     if (_mm256_testz_si256(s, AlphaMask8())) return;
     __m256i* dp = reinterpret_cast<__m256i*>(d);
     const __m256i dv = _mm256_loadu_si256(dp);
@@ -141,10 +143,9 @@ KEVA_AVX2 inline void BlendPairs8(uint32_t* d, __m256i s, __m256i c16) {
         _mm256_storeu_si256(dp, BlendOpaquePlain8(dv, s));
         return;
     }
-    // Keep the target where both pixels of a pair are transparent.
-    const __m256i t = TransparentLanes8(s);
-    const __m256i pair = _mm256_and_si256(t, _mm256_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
-    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, pair));
+    __m256i keep = TransparentLanes8(s);
+    if (Pairs) keep = _mm256_and_si256(keep, _mm256_shuffle_epi32(keep, _MM_SHUFFLE(2, 3, 0, 1)));
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, keep));
 }
 
 // Sixteen pixels a step; sixteen opaque sources (runs of an opaque picture or
@@ -162,11 +163,11 @@ KEVA_AVX2 void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t
             _mm256_storeu_si256(dp + 1, BlendOpaquePlain8(_mm256_loadu_si256(dp + 1), s1));
             continue;
         }
-        BlendPairs8<Plain>(d + i, s0, c16);
-        BlendPairs8<Plain>(d + i + 8, s1, c16);
+        BlendGroup8<Plain, true>(d + i, s0, c16);
+        BlendGroup8<Plain, true>(d + i + 8, s1, c16);
     }
     if (i + 8 <= n) {
-        BlendPairs8<Plain>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16);
+        BlendGroup8<Plain, true>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16);
         i += 8;
     }
     if (i < n) BlendRowSse2(d + i, s + i, n - i, color);
@@ -400,18 +401,6 @@ KEVA_AVX2 inline __m256i Pick8(const uint32_t* p, __m256i idx) {
     return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), idx);
 }
 
-// Eight samples onto eight target pixels, each left alone when its sample is transparent.
-template <bool Plain>
-KEVA_AVX2 inline void BlendEach8(uint32_t* d, __m256i s, __m256i c16) {
-    if (_mm256_testz_si256(s, AlphaMask8())) return;
-    __m256i* dp = reinterpret_cast<__m256i*>(d);
-    const __m256i dv = _mm256_loadu_si256(dp);
-    if (Plain && _mm256_testc_si256(s, AlphaMask8())) {
-        _mm256_storeu_si256(dp, BlendOpaquePlain8(dv, s));
-        return;
-    }
-    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, TransparentLanes8(s)));
-}
 
 // The row mixes (p * (255 - fu) + q * fu per lane) of source rows for the
 // groups of a span, kept while the spans of one blit repeat their columns (an
@@ -670,7 +659,7 @@ KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
         v += 8 * dv;
         U = _mm256_add_epi32(U, stepU);
         V = _mm256_add_epi32(V, stepV);
-        BlendEach8<Plain>(d + x, s, c16);
+        BlendGroup8<Plain, false>(d + x, s, c16);
     }
     g.x = x;
     g.u = u;
