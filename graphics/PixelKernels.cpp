@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
+#include <immintrin.h>
 #include <memory>
 #include <new>
 #include <vector>
-#include <emmintrin.h>
-#include <immintrin.h>
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImagePixel.h"
@@ -282,7 +282,6 @@ inline __m128i Bilinear4(const uint32_t* bits, int32_t pitch, const int64_t* o, 
 
 // ---- stretched spans, eight pixels at a time (AVX2) ----
 
-
 // Per-pixel 16-bit weights of the eight places' fractions ((place >> 8) & 255),
 // laid out as the unpacked pixels: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (6, 7).
 KEVA_AVX2 inline void SpreadWeights8(__m256i place, __m256i& lo, __m256i& hi) {
@@ -400,7 +399,6 @@ KEVA_AVX2 inline void Halve16(const uint32_t* p, __m256i& even, __m256i& odd) {
 KEVA_AVX2 inline __m256i Pick8(const uint32_t* p, __m256i idx) {
     return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), idx);
 }
-
 
 // The row mixes (p * (255 - fu) + q * fu per lane) of source rows for the
 // groups of a span, kept while the spans of one blit repeat their columns (an
