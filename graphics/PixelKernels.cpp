@@ -93,13 +93,31 @@ KEVA_AVX2 inline __m256i BlendBytes8(__m256i d, __m256i m) {
     return _mm256_add_epi8(x, _mm256_packs_epi16(_mm256_srai_epi16(lo, 8), _mm256_srai_epi16(hi, 8)));
 }
 
-// The packed blend of eight pixels: m = (s * c) >> 8 per lane. Plain (colour
-// -1): m = s - 1 for every s >= 1 and 0 for 0, a saturating subtract, then the
-// byte form; other colours stay in 16-bit lanes, where m already is.
-template <bool Plain>
+// What a blend's colour asks of its sources: nothing (colour -1, Plain), a
+// modulation that keeps opaque sources at alpha 254 (colour alpha 255, Solid),
+// or any modulation (Other).
+enum class Tint { Plain, Solid, Other };
+
+// m = (s * c) >> 8 per lane, in bytes. Plain: s - 1 for every s >= 1 and 0
+// for 0, a saturating subtract in place of the multiplies.
+template <Tint T>
+KEVA_AVX2 inline __m256i Modulate8(__m256i s, __m256i c16) {
+    if constexpr (T == Tint::Plain) {
+        return _mm256_subs_epu8(s, _mm256_set1_epi8(1));
+    } else {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8);
+        return _mm256_packus_epi16(lo, hi);
+    }
+}
+
+// The packed blend of eight pixels: Plain in the byte form; other colours in
+// 16-bit lanes, where their m already is.
+template <Tint T>
 KEVA_AVX2 inline __m256i Blend8(__m256i d, __m256i s, __m256i c16) {
-    if constexpr (Plain) {
-        return BlendBytes8(d, _mm256_subs_epu8(s, _mm256_set1_epi8(1)));
+    if constexpr (T == Tint::Plain) {
+        return BlendBytes8(d, Modulate8<T>(s, c16));
     } else {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i k255 = _mm256_set1_epi16(255);
@@ -119,11 +137,11 @@ KEVA_AVX2 inline __m256i Blend8(__m256i d, __m256i s, __m256i c16) {
     }
 }
 
-// Eight opaque sources with colour -1: m = s - 1 and a = 254 in every lane, so
-// r = (d + 254 * m) >> 8 = m + ((d - 2m) >> 8): m, less one where m >= 128,
-// and less one more where d < 2m mod 256 (the byte that 2m wraps to).
-KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
-    const __m256i m = _mm256_subs_epu8(s, _mm256_set1_epi8(1));
+// Eight opaque sources with a colour of alpha 255: m's alpha, and so a, is 254
+// in every pixel, so r = (d + 254 * m) >> 8 = m + ((d - 2m) >> 8): m, less one
+// where m >= 128, and less one more where d < 2m mod 256 (the byte that 2m
+// wraps to).
+KEVA_AVX2 inline __m256i BlendAlpha254(__m256i d, __m256i m) {
     const __m256i twice = _mm256_add_epi8(m, m);
     const __m256i reaches = _mm256_cmpeq_epi8(_mm256_max_epu8(d, twice), d);  // d >= 2m (mod 256): -1
     const __m256i upper = _mm256_cmpgt_epi8(_mm256_setzero_si256(), m);      // m >= 128: -1
@@ -133,41 +151,41 @@ KEVA_AVX2 inline __m256i BlendOpaquePlain8(__m256i d, __m256i s) {
 // Eight samples onto eight target pixels. Pairs (a BltBlend row from an even
 // column): a pair's two pixels stay only when both samples are transparent;
 // otherwise (a stretched span) each pixel whose sample is transparent stays.
-template <bool Plain, bool Pairs>
+template <Tint T, bool Pairs>
 KEVA_AVX2 inline void BlendGroup8(uint32_t* d, __m256i s, __m256i c16) {
     // Eight transparent samples: nothing changes.
     if (_mm256_testz_si256(s, AlphaMask8())) return;
     __m256i* dp = reinterpret_cast<__m256i*>(d);
     const __m256i dv = _mm256_loadu_si256(dp);
-    if (Plain && _mm256_testc_si256(s, AlphaMask8())) {
-        _mm256_storeu_si256(dp, BlendOpaquePlain8(dv, s));
+    if (T != Tint::Other && _mm256_testc_si256(s, AlphaMask8())) {
+        _mm256_storeu_si256(dp, BlendAlpha254(dv, Modulate8<T>(s, c16)));
         return;
     }
     __m256i keep = TransparentLanes8(s);
     if (Pairs) keep = _mm256_and_si256(keep, _mm256_shuffle_epi32(keep, _MM_SHUFFLE(2, 3, 0, 1)));
-    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<Plain>(dv, s, c16), dv, keep));
+    _mm256_storeu_si256(dp, _mm256_blendv_epi8(Blend8<T>(dv, s, c16), dv, keep));
 }
 
 // Sixteen pixels a step; sixteen opaque sources (runs of an opaque picture or
-// of a sprite's body) with colour -1 take the opaque form without more tests.
-template <bool Plain>
+// of a sprite's body) take the alpha-254 form without more tests.
+template <Tint T>
 KEVA_AVX2 void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-        if (Plain && _mm256_testc_si256(_mm256_and_si256(s0, s1), AlphaMask8())) {
+        if (T != Tint::Other && _mm256_testc_si256(_mm256_and_si256(s0, s1), AlphaMask8())) {
             __m256i* dp = reinterpret_cast<__m256i*>(d + i);
-            _mm256_storeu_si256(dp, BlendOpaquePlain8(_mm256_loadu_si256(dp), s0));
-            _mm256_storeu_si256(dp + 1, BlendOpaquePlain8(_mm256_loadu_si256(dp + 1), s1));
+            _mm256_storeu_si256(dp, BlendAlpha254(_mm256_loadu_si256(dp), Modulate8<T>(s0, c16)));
+            _mm256_storeu_si256(dp + 1, BlendAlpha254(_mm256_loadu_si256(dp + 1), Modulate8<T>(s1, c16)));
             continue;
         }
-        BlendGroup8<Plain, true>(d + i, s0, c16);
-        BlendGroup8<Plain, true>(d + i + 8, s1, c16);
+        BlendGroup8<T, true>(d + i, s0, c16);
+        BlendGroup8<T, true>(d + i + 8, s1, c16);
     }
     if (i + 8 <= n) {
-        BlendGroup8<Plain, true>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16);
+        BlendGroup8<T, true>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16);
         i += 8;
     }
     if (i < n) BlendRowSse2(d + i, s + i, n - i, color);
@@ -175,9 +193,11 @@ KEVA_AVX2 void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t
 
 void BlendRowAvx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     if (color == 0xFFFFFFFFu) {
-        BlendRowAvx2T<true>(d, s, n, color);
+        BlendRowAvx2T<Tint::Plain>(d, s, n, color);
+    } else if ((color >> 24) == 255) {
+        BlendRowAvx2T<Tint::Solid>(d, s, n, color);
     } else {
-        BlendRowAvx2T<false>(d, s, n, color);
+        BlendRowAvx2T<Tint::Other>(d, s, n, color);
     }
 }
 
@@ -657,7 +677,7 @@ KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
         v += 8 * dv;
         U = _mm256_add_epi32(U, stepU);
         V = _mm256_add_epi32(V, stepV);
-        BlendGroup8<Plain, false>(d + x, s, c16);
+        BlendGroup8<Plain ? Tint::Plain : Tint::Other, false>(d + x, s, c16);
     }
     g.x = x;
     g.u = u;
