@@ -6,9 +6,11 @@
 // in memory, and the frame's own work is what is timed).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBDirtyRgn.h"
@@ -153,9 +155,12 @@ void BM_WholeFramePageChanges(benchmark::State& state) { RunWholeFrame(state, tr
 // Only the message window changes: its rectangle is redrawn and presented.
 void BM_WholeFrameMessageOnly(benchmark::State& state) { RunWholeFrame(state, false); }
 
+double Minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 }  // namespace
 
-BENCHMARK(BM_PagesFrame16Layers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PagesFrame16LayersRestCamera)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeFramePageChanges)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
-BENCHMARK(BM_WholeFrameMessageOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+// Medians and minima of interleaved repetitions (--benchmark_enable_random_interleaving).
+BENCHMARK(BM_PagesFrame16Layers)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_PagesFrame16LayersRestCamera)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_WholeFramePageChanges)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum);
+BENCHMARK(BM_WholeFrameMessageOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Minimum);

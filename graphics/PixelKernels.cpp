@@ -95,7 +95,7 @@ KEVA_AVX2 inline __m256i BlendBytes8(__m256i d, __m256i m) {
 
 // What a blend's colour asks of its sources: nothing (colour -1, Plain), a
 // modulation that keeps opaque sources at alpha 254 (colour alpha 255, Solid),
-// or any modulation (Other).
+// or any other modulation (Other). Opaque sources give one alpha under each.
 enum class Tint { Plain, Solid, Other };
 
 // m = (s * c) >> 8 per lane, in bytes. Plain: s - 1 for every s >= 1 and 0
@@ -148,17 +148,44 @@ KEVA_AVX2 inline __m256i BlendAlpha254(__m256i d, __m256i m) {
     return _mm256_add_epi8(_mm256_sub_epi8(_mm256_add_epi8(m, upper), reaches), _mm256_set1_epi8(-1));
 }
 
+// A colour's blend of opaque sources: every modulated source then has the
+// same alpha a = (255 * colour alpha) >> 8, so the byte form's weight pairs
+// and its choice of x are the same for every pixel.
+struct OpaqueBlend8 {
+    __m256i pairs;  // (255 - a, a) in every byte pair
+    bool mix;       // a >= 128: x = m, else x = d
+};
+KEVA_AVX2 inline OpaqueBlend8 OpaqueBlendOf(uint32_t color) {
+    const uint32_t a = (255 * (color >> 24)) >> 8;
+    return OpaqueBlend8{_mm256_set1_epi16(static_cast<int16_t>((255 - a) | (a << 8))), a >= 128};
+}
+
+// The byte form with those weights: eight opaque sources, m already modulated.
+KEVA_AVX2 inline __m256i BlendOpaque8(__m256i d, __m256i m, const OpaqueBlend8& o) {
+    const __m256i x = o.mix ? m : d;
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(d, m), o.pairs);
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(d, m), o.pairs);
+    return _mm256_add_epi8(x, _mm256_packs_epi16(_mm256_srai_epi16(lo, 8), _mm256_srai_epi16(hi, 8)));
+}
+
+// Eight opaque sources under colour c.
+template <Tint T>
+KEVA_AVX2 inline __m256i BlendOpaqueSources8(__m256i d, __m256i s, __m256i c16, const OpaqueBlend8& o) {
+    if constexpr (T == Tint::Other) return BlendOpaque8(d, Modulate8<T>(s, c16), o);
+    return BlendAlpha254(d, Modulate8<T>(s, c16));
+}
+
 // Eight samples onto eight target pixels. Pairs (a BltBlend row from an even
 // column): a pair's two pixels stay only when both samples are transparent;
 // otherwise (a stretched span) each pixel whose sample is transparent stays.
 template <Tint T, bool Pairs>
-KEVA_AVX2 inline void BlendGroup8(uint32_t* d, __m256i s, __m256i c16) {
+KEVA_AVX2 inline void BlendGroup8(uint32_t* d, __m256i s, __m256i c16, const OpaqueBlend8& o) {
     // Eight transparent samples: nothing changes.
     if (_mm256_testz_si256(s, AlphaMask8())) return;
     __m256i* dp = reinterpret_cast<__m256i*>(d);
     const __m256i dv = _mm256_loadu_si256(dp);
-    if (T != Tint::Other && _mm256_testc_si256(s, AlphaMask8())) {
-        _mm256_storeu_si256(dp, BlendAlpha254(dv, Modulate8<T>(s, c16)));
+    if (_mm256_testc_si256(s, AlphaMask8())) {
+        _mm256_storeu_si256(dp, BlendOpaqueSources8<T>(dv, s, c16, o));
         return;
     }
     __m256i keep = TransparentLanes8(s);
@@ -167,25 +194,26 @@ KEVA_AVX2 inline void BlendGroup8(uint32_t* d, __m256i s, __m256i c16) {
 }
 
 // Sixteen pixels a step; sixteen opaque sources (runs of an opaque picture or
-// of a sprite's body) take the alpha-254 form without more tests.
+// of a sprite's body) take the opaque form without more tests.
 template <Tint T>
 KEVA_AVX2 void BlendRowAvx2T(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
+    const OpaqueBlend8 o = OpaqueBlendOf(color);
     int32_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 8));
-        if (T != Tint::Other && _mm256_testc_si256(_mm256_and_si256(s0, s1), AlphaMask8())) {
+        if (_mm256_testc_si256(_mm256_and_si256(s0, s1), AlphaMask8())) {
             __m256i* dp = reinterpret_cast<__m256i*>(d + i);
-            _mm256_storeu_si256(dp, BlendAlpha254(_mm256_loadu_si256(dp), Modulate8<T>(s0, c16)));
-            _mm256_storeu_si256(dp + 1, BlendAlpha254(_mm256_loadu_si256(dp + 1), Modulate8<T>(s1, c16)));
+            _mm256_storeu_si256(dp, BlendOpaqueSources8<T>(_mm256_loadu_si256(dp), s0, c16, o));
+            _mm256_storeu_si256(dp + 1, BlendOpaqueSources8<T>(_mm256_loadu_si256(dp + 1), s1, c16, o));
             continue;
         }
-        BlendGroup8<T, true>(d + i, s0, c16);
-        BlendGroup8<T, true>(d + i + 8, s1, c16);
+        BlendGroup8<T, true>(d + i, s0, c16, o);
+        BlendGroup8<T, true>(d + i + 8, s1, c16, o);
     }
     if (i + 8 <= n) {
-        BlendGroup8<T, true>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16);
+        BlendGroup8<T, true>(d + i, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c16, o);
         i += 8;
     }
     if (i < n) BlendRowSse2(d + i, s + i, n - i, color);
@@ -518,6 +546,7 @@ struct Groups8 {
     int32_t sw;
     int64_t total;
     uint32_t mu, mv;
+    uint32_t color;
     RowMixCache* rows;  // bilinear one-row groups keep their row mixes here (null: not kept)
 };
 
@@ -629,6 +658,7 @@ KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
     const int64_t total = g.total;
     const uint32_t du = g.du, dv = g.dv, mu = g.mu, mv = g.mv;
     const int32_t first = g.x;
+    const OpaqueBlend8 opaque = OpaqueBlendOf(g.color);
     RowMixCache* const kept = g.rows;
     int64_t keptRow = -1;
     RowMixCache::Row top{}, bottom{};
@@ -677,7 +707,7 @@ KEVA_AVX2 void BlendGroups8T(Groups8& g, __m256i c16) {
         v += 8 * dv;
         U = _mm256_add_epi32(U, stepU);
         V = _mm256_add_epi32(V, stepV);
-        BlendGroup8<Plain ? Tint::Plain : Tint::Other, false>(d + x, s, c16);
+        BlendGroup8<Plain ? Tint::Plain : Tint::Other, false>(d + x, s, c16, opaque);
     }
     g.x = x;
     g.u = u;
@@ -767,7 +797,7 @@ void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t 
     if (GetSimdLevel() == SimdLevel::Avx2) {
         RowMixCache* rows = keep ? &ThreadRowMixes() : nullptr;
         if (rows && !rows->Span(first, u, du, (last - first + 1) >> 3)) rows = nullptr;
-        Groups8 g{d, x, last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv, rows};
+        Groups8 g{d, x, last, u, v, du, dv, bits, sw, static_cast<int64_t>(sw) * sh, mu, mv, color, rows};
         BlendGroups8<Anti>(g, color);
         x = g.x;
         u = g.u;
