@@ -1,6 +1,7 @@
 #pragma once
 // Per-pixel formulas of the memory image's blits, inline so the span and row
-// loops choose a path once per call instead of once per pixel.
+// loops choose a path once per call instead of once per pixel. The row and span
+// kernels built on them are PixelKernels.h.
 //
 // Exact forms divide by 255 and truncate; packed forms shift right by 8 on
 // 16-bit lanes (SSE2 here, bit for bit the same results as four-lane MMX).
