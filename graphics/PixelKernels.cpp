@@ -849,9 +849,20 @@ void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t 
     for (; x <= last; ++x, u += du, v += dv) BlendPacked(d + x, Sample<Anti>(source, u, v), c1);
 }
 
+// One row of the masked blend: target columns first..last of `out`, the source
+// place (u, v) at `first` and its step (16.16); columns first..maskedEnd have
+// mask bytes (mask indexed by column); `inside`: every place lies in the source.
+struct MaskedSpan {
+    uint32_t* out;
+    uint8_t* mask;
+    int32_t first, last, maskedEnd;
+    int64_t u, v, du, dv;
+    bool inside;
+};
+
 // The raster's masked blend of one span, with the packed or the exact pixel rule.
 template <bool Packed>
-void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32_t colour) {
+inline void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32_t colour) {
     const __m128i c16 = ColorLanes(colour);
     auto blend = [&](uint32_t* d, uint32_t px) {
         if constexpr (Packed)
@@ -911,6 +922,47 @@ void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32_t colo
     }
 }
 
+template <bool Packed>
+void MaskedRowsT(const SCANEDGE* edge, int32_t top, int32_t bottom, const MaskedTarget& target,
+                 const SpanSource& source, uint32_t colour) {
+    const int32_t tw = target.width, th = target.height;
+    const int32_t sw = source.width, sh = source.height;
+    bool begun = false;
+    for (int32_t row = top; row <= bottom; ++row) {
+        const SCANEDGE& e = edge[row];
+        if (!begun) {
+            if (e.left >= tw && e.right < 0) continue;
+            begun = true;
+        } else if (row + 1 >= th || edge[row + 1].right < 0) {
+            break;
+        }
+        const int32_t xl = e.left, xr = e.right;
+        const int64_t span = int64_t(xr) - xl + 1;
+        if (span <= 0) continue;
+        const int64_t du = FixDiv((int64_t(e.ru) - e.lu + 1) * 65536, span);
+        const int64_t dv = FixDiv((int64_t(e.rv) - e.lv + 1) * 65536, span);
+        int64_t u = int64_t(e.lu) << 16, v = int64_t(e.lv) << 16;
+        int32_t x = xl;
+        if (x < 0) {
+            u += du * -int64_t(x);
+            v += dv * -int64_t(x);
+            x = 0;
+        }
+        const int32_t last = xr >= tw ? tw - 1 : xr - 1;
+        // Pixels beyond the mask (targets larger than it) blend unmasked.
+        uint8_t* maskRow =
+            target.mask && row < target.maskHeight ? target.mask + int64_t(row) * target.maskWidth : nullptr;
+        if (x > last) continue;
+        const int64_t n = int64_t(last) - x;
+        const int64_t uEnd = u + du * n, vEnd = v + dv * n;
+        const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
+                            (std::max(v, vEnd) >> 16) < sh;
+        const int32_t maskedEnd = maskRow ? std::min(last, target.maskWidth - 1) : x - 1;
+        const MaskedSpan run{target.bits + int64_t(row) * tw, maskRow, x, last, maskedEnd, u, v, du, dv, inside};
+        MaskedSpanT<Packed>(run, source, colour);
+    }
+}
+
 }  // namespace
 
 void BltBlendRows(const RectRows& r, uint32_t color) {
@@ -960,11 +1012,12 @@ void StretchBlend::Span(uint32_t* d, int32_t first, int32_t last, uint32_t u, ui
         StretchSpan<false>(d, first, last, u, v, du, dv, mSource, mColor, false);
 }
 
-void BlendMaskedSpan(const MaskedSpan& span, const SpanSource& source, uint32_t color, bool packed) {
+void BlendMaskedRows(const SCANEDGE* edge, int32_t top, int32_t bottom, const MaskedTarget& target,
+                     const SpanSource& source, uint32_t color, bool packed) {
     if (packed)
-        MaskedSpanT<true>(span, source, color);
+        MaskedRowsT<true>(edge, top, bottom, target, source, color);
     else
-        MaskedSpanT<false>(span, source, color);
+        MaskedRowsT<false>(edge, top, bottom, target, source, color);
 }
 
 }  // namespace pixelkernels

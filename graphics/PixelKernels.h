@@ -9,6 +9,8 @@
 // are the row's first pixel; counts and columns are in pixels.
 #include <cstdint>
 
+#include "graphics/ScanEdge.h"
+
 // Marks a function compiled for AVX2: called only where GetSimdLevel() says Avx2.
 #define KEVA_AVX2 __attribute__((target("avx2")))
 
@@ -60,19 +62,23 @@ private:
     bool mAnti, mKeep;
 };
 
-// One row of a masked stretched blend (the raster animation's): target pixels
-// first..last of `out` sample the nearest source pixel at (u, v) + k * (du, dv)
-// (16.16), clamped into the source where `inside` is false. A pixel whose sample
-// has alpha 0 is left alone; columns first..maskedEnd have a byte each in
-// mask[] (indexed by column): such a pixel blends only while its byte is 0, and
-// sets it. Columns after maskedEnd blend unmasked. Packed or exact per-pixel rule.
-struct MaskedSpan {
-    uint32_t* out;
-    uint8_t* mask;  // null: no column is masked
-    int32_t first, last, maskedEnd;
-    int64_t u, v, du, dv;
-    bool inside;  // every place lies inside the source
+// The raster animation's masked stretched blend of one quad whose edges are in
+// the edge table: rows top..bottom are visited until the quad's rows end (the
+// first reached row begins them; a row whose next one is unreached or outside
+// the target ends them). In each row, target pixels from the left end (or 0)
+// to the right end less one (or the target's last column) sample the nearest
+// source pixel, stepping (right - left + 1) / (right end - left end + 1) source
+// pixels a pixel, clamped into the source where the row leaves it. A pixel
+// whose sample has alpha 0 is left alone; a pixel of the mask's rows and
+// columns blends only while its mask byte is 0, and sets it; others blend
+// unmasked. Packed or exact per-pixel rule.
+struct MaskedTarget {
+    uint32_t* bits;  // rows `width` pixels apart
+    int32_t width, height;
+    uint8_t* mask;  // maskWidth bytes a row, maskHeight rows; null: no mask
+    int32_t maskWidth, maskHeight;
 };
-void BlendMaskedSpan(const MaskedSpan& span, const SpanSource& source, uint32_t color, bool packed);
+void BlendMaskedRows(const SCANEDGE* edge, int32_t top, int32_t bottom, const MaskedTarget& target,
+                     const SpanSource& source, uint32_t color, bool packed);
 
 }  // namespace pixelkernels

@@ -254,43 +254,8 @@ void CDIBSnrAction::BlendRasterRows(const SnrDrawParam* param, const DIBVERTEX* 
 {
     CDIBImage* target = param->pTarget;
     const CDIBImage* source = param->pSource;
-    const int32_t tw = target->GetWidth(), th = target->GetHeight();
-    const int32_t sw = source->GetWidth(), sh = source->GetHeight();
-    const SCANEDGE* edge = GetScanEdgeTable().Rows();
-    const uint32_t colour = quad->color;
-    const pixelkernels::SpanSource view{source->GetBits(), sw, sh};
-    uint8_t* mask = mKind.pRasterMask;
-    bool begun = false;
-    for (int32_t row = top; row <= bottom; ++row) {
-        const SCANEDGE& e = edge[row];
-        if (!begun) {
-            if (e.left >= tw && e.right < 0) continue;
-            begun = true;
-        } else if (row + 1 >= th || edge[row + 1].right < 0) {
-            break;
-        }
-        const int32_t xl = e.left, xr = e.right;
-        const int64_t span = int64_t(xr) - xl + 1;
-        if (span <= 0) continue;
-        const int64_t du = FixDiv((int64_t(e.ru) - e.lu + 1) * 65536, span);
-        const int64_t dv = FixDiv((int64_t(e.rv) - e.lv + 1) * 65536, span);
-        int64_t u = int64_t(e.lu) << 16, v = int64_t(e.lv) << 16;
-        int32_t x = xl;
-        if (x < 0) {
-            u += du * -int64_t(x);
-            v += dv * -int64_t(x);
-            x = 0;
-        }
-        const int32_t last = xr >= tw ? tw - 1 : xr - 1;
-        // Pixels beyond the mask (targets larger than the screen) blend unmasked.
-        uint8_t* maskRow = row < kSnrRasterMaskHeight ? mask + int64_t(row) * kSnrRasterMaskWidth : nullptr;
-        if (x > last) continue;
-        const int64_t n = int64_t(last) - x;
-        const int64_t uEnd = u + du * n, vEnd = v + dv * n;
-        const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
-                            (std::max(v, vEnd) >> 16) < sh;
-        const int32_t maskedEnd = maskRow ? std::min(last, kSnrRasterMaskWidth - 1) : x - 1;
-        const pixelkernels::MaskedSpan run{target->GetRow(row), maskRow, x, last, maskedEnd, u, v, du, dv, inside};
-        pixelkernels::BlendMaskedSpan(run, view, colour, Packed);
-    }
+    const pixelkernels::MaskedTarget rows{target->GetBits(),   target->GetWidth(),   target->GetHeight(),
+                                          mKind.pRasterMask,   kSnrRasterMaskWidth, kSnrRasterMaskHeight};
+    const pixelkernels::SpanSource view{source->GetBits(), source->GetWidth(), source->GetHeight()};
+    pixelkernels::BlendMaskedRows(GetScanEdgeTable().Rows(), top, bottom, rows, view, quad->color, Packed);
 }
