@@ -286,6 +286,30 @@ TEST_P(RectBlt, BlendOfRunsMatchesFormulas) {
     EXPECT_GT(changed, 60);
 }
 
+// Every pair of source and target channel values, for source alphas from
+// opaque down to 1 and the colour forms (none, a colour of alpha 255, half):
+// the byte forms of the vector rows against the formulas.
+TEST_P(RectBlt, BlendCoversEveryChannelPair) {
+    CDIBImage src, dst, expected;
+    ASSERT_TRUE(src.Create(256, 256));
+    ASSERT_TRUE(dst.Create(256, 256));
+    ASSERT_TRUE(expected.Create(256, 256));
+    for (uint32_t alpha : {255u, 254u, 200u, 128u, 127u, 64u, 1u}) {
+        for (uint32_t c : {0xFFFFFFFFu, 0xFFC08040u, 0x80FFFFFFu}) {
+            for (uint32_t y = 0; y < 256; ++y) {
+                for (uint32_t x = 0; x < 256; ++x) {
+                    src.GetRow(static_cast<int>(y))[x] = P(x, x ^ 0x5A, 255 - x, alpha);
+                    dst.GetRow(static_cast<int>(y))[x] = P(y, y ^ 0xA5, 255 - y, y ^ 0x33);
+                }
+            }
+            dst.Copy(expected.GetBits());
+            ExpectBltBlend(expected, src, 0, 0, 0, 0, 256, 256, c, Packed());
+            src.BltBlend(&dst, 0, 0, 0, 0, 256, 256, c);
+            ASSERT_TRUE(ImagesEqual(expected, dst)) << "alpha " << alpha << " colour " << Hex(c);
+        }
+    }
+}
+
 TEST_P(RectBlt, HonoursTheTargetClipRectangle) {
     // The clip is only set by Create; a derived image may narrow it.
     struct Clipped : CDIBImage {
