@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
@@ -82,7 +84,7 @@ void RunFrames(benchmark::State& state, const SnrActionParam& param, bool blend,
     d.bBlend = blend;
     for (auto _ : state) {
         target.FillFull(0xFF000000);
-        action.MoveBy(false, 30);
+        action.Move(false, 30);
         action.Draw(&d);
         benchmark::DoNotOptimize(target.GetBits()[1000]);
     }
@@ -131,7 +133,47 @@ void BM_ActionRain(benchmark::State& state)
     std::strncpy(p.rain.szSprite, world.drop.c_str(), sizeof p.rain.szSprite - 1);
     RunFrames(state, p, true, 0xFFFFFFFF);
 }
-BENCHMARK(BM_ActionRain)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ActionRain)->Arg(200)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// The rain's depth order over drops of depths -110 to 110 (the drops' own
+// spread plus their swing): the draw's sort against the exchange sort it
+// replaces, which gives the same order in n² steps.
+std::vector<DIBVERTEX> RainDepths(size_t n)
+{
+    std::vector<DIBVERTEX> quads(n);
+    uint32_t seed = 1;
+    for (DIBVERTEX& q : quads) {
+        seed = seed * 1103515245u + 12345u;
+        q.pos[0].z = int16_t(int32_t(seed >> 16) % 221 - 110);
+    }
+    return quads;
+}
+
+void BM_RainDepthOrder(benchmark::State& state)
+{
+    std::vector<DIBVERTEX> quads = RainDepths(size_t(state.range(0)));
+    std::vector<DIBVERTEX*> order(quads.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < quads.size(); ++i) order[i] = &quads[i];
+        CDIBSnrAction::SortRainOrder(order.data(), int32_t(order.size()));
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_RainDepthOrder)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+void BM_RainDepthOrderExchange(benchmark::State& state)
+{
+    std::vector<DIBVERTEX> quads = RainDepths(size_t(state.range(0)));
+    std::vector<DIBVERTEX*> order(quads.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < quads.size(); ++i) order[i] = &quads[i];
+        for (size_t i = 0; i < order.size(); ++i)
+            for (size_t j = i + 1; j < order.size(); ++j)
+                if (order[j]->pos[0].z < order[i]->pos[0].z) std::swap(order[i], order[j]);
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_RainDepthOrderExchange)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ActionFire(benchmark::State& state)
 {

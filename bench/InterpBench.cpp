@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "scenario/CDIBSnrBaseScreen.h"
@@ -33,14 +34,13 @@ constexpr const char* kLoop =
 void BM_Interp10000FlowCommands(benchmark::State& state)
 {
     platform::FakeClock clock(1000);
-    platform::SetClockSource(&clock);
     platform::FakeMessageBox boxes;
-    platform::SetMessageBoxBackend(&boxes);
+    platform::FakeScope fakes;
+    fakes.Use(clock).Use(boxes);
     auto window = std::make_unique<CMainWindow>();
     gpMainWindow = window.get();
     auto save = std::make_unique<CSaveData>();
     window->mpSaveData = save.get();
-    window->mnFrameTime = 30;
 
     snrasm::AsmResult r = snrasm::Assemble(kLoop);
     auto screen = std::make_unique<CDIBSnrBaseScreen>(nullptr);
@@ -49,9 +49,9 @@ void BM_Interp10000FlowCommands(benchmark::State& state)
         !screen->mpBuffer->ReadMemory("BENCH", r.bytes.data(), r.bytes.size())) {
         state.SkipWithError("set-up failed");
     } else {
-        screen->Move();  // the first frame (the loop from the start)
+        screen->Move(30);  // the first frame (the loop from the start)
         const uint64_t before = screen->GetCommandCount();
-        for (auto _ : state) screen->Move();
+        for (auto _ : state) screen->Move(30);
         const uint64_t perFrame = (screen->GetCommandCount() - before) / uint64_t(state.iterations());
         state.counters["commands_per_frame"] = double(perFrame);
         state.counters["ns_per_command"] =
@@ -63,8 +63,7 @@ void BM_Interp10000FlowCommands(benchmark::State& state)
     window->mpSaveData = nullptr;
     window.reset();
     gpMainWindow = nullptr;
-    platform::SetMessageBoxBackend(nullptr);
-    platform::SetClockSource(nullptr);
+    fakes.Restore();
 }
 BENCHMARK(BM_Interp10000FlowCommands)->Unit(benchmark::kMillisecond);
 

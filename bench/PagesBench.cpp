@@ -57,7 +57,7 @@ bool SetUpPage(benchmark::State& state, keva_test::PagesRig& rig, CDIBSnrVVram& 
     }
     // Camera layers are then stretched, not copied one to one.
     if (zoomed) (front ? vv.GetFrontCamera() : vv.GetBackCamera())->mfZoom = 0.05f;
-    vv.Move(false);
+    vv.Move(false, 30);
     return true;
 }
 
@@ -68,7 +68,7 @@ void RunPagesFrame(benchmark::State& state, bool zoomed)
     if (!SetUpPage(state, rig, vv, false, zoomed)) return;
     for (auto _ : state) {
         vv.GetBackLayer(kSnrLayerCount - 1)->SetPos(0, 0, 0);  // one changed layer redraws the page
-        vv.Move(false);
+        vv.Move(false, 30);
         benchmark::DoNotOptimize(vv.GetBackImage()->GetBits()[1000]);
     }
     vv.Release();
@@ -138,7 +138,7 @@ void RunWholeFrame(benchmark::State& state, bool pageChanges)
     for (auto _ : state) {
         rgn.Flip();
         if (pageChanges) vv.GetFrontLayer(kSnrLayerCount - 1)->SetPos(0, 0, 0);
-        vv.Move(false);
+        vv.Move(false, 30);
         DIBINCLRECT box{kMessageX, kMessageY, kMessageX + kMessageW - 1, kMessageY + kMessageH - 1};
         rgn.AddRect(&box);  // the text moved on
         rgn.MakeRgnData();

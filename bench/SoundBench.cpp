@@ -128,22 +128,20 @@ void BM_SoundMinuteMusicOnly(benchmark::State& state)
     RunMinute(state, 0);
 }
 
-// libvorbisfile alone over the same bytes in memory: the decode yardstick.
+// The decoder alone over the same bytes in memory: the decode yardstick.
 void BM_SoundDecodeVorbisfileAlone(benchmark::State& state)
 {
     const auto& bytes = MinuteOfMusic();
-    std::vector<char> buf(65536);
+    std::vector<uint8_t> buf(65536);
     int64_t frames = 0;
     for (auto _ : state) {
-        OggMemoryStream s{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
-        OggVorbis_File vf;
-        ov_open_callbacks(&s, &vf, nullptr, 0, oggmem::Callbacks());
+        OggDecoder dec;
+        dec.Open(bytes.data(), bytes.size());
         for (;;) {
-            const long got = ov_read(&vf, buf.data(), int(buf.size()), 0, 2, 1, nullptr);
+            const long got = dec.Read(buf.data(), uint32_t(buf.size()));
             if (got <= 0) break;
             frames += got / 4;
         }
-        ov_clear(&vf);
         benchmark::DoNotOptimize(buf.data());
     }
     state.counters["audio_s_per_s"] = benchmark::Counter(double(frames) / kRate, benchmark::Counter::kIsRate);

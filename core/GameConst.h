@@ -19,8 +19,11 @@ constexpr int kClientWidth = 800;
 constexpr int kClientHeight = 600;
 constexpr const char* kSettingsFile = "Novel.ini";
 constexpr const char* kCrashLogFile = "ZRLog.txt";
+// The registry value of the install folder, and the vendor folder that holds
+// the registry stand-in's file.
 constexpr const char* kRegistryKey = "SOFTWARE\\corvane";
 constexpr const char* kRegistryValue = "InstPath";
+constexpr const char* kRegistryFolder = "corvane";
 
 // The six data sources, in creation order, with their default extensions.
 enum DataSource { DATA = 0, MGD = 1, MSD = 2, SE = 3, BGM = 4, VOICE = 5, kDataSourceCount = 6 };
@@ -40,6 +43,7 @@ constexpr const char* kSystemSE[3] = {"", "", ""};
 // Message texts (UTF-8; pass through Sj() before formatting into engine text).
 namespace msg {
 constexpr const char* kErrorRead = "読み込みエラー\nOBJECT:%s\nFILE:%s";
+constexpr const char* kErrorWrite = "書き込みエラー\nOBJECT:%s\nFILE:%s";
 constexpr const char* kErrorMemory = "メモリエラー\nOBJECT:%s\nNAME:%s";
 constexpr const char* kErrorETC = "エラー\nOBJECT:%s\nNAME:%s";
 constexpr const char* kQuitQuestion = "終了しますか？";

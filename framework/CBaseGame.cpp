@@ -9,7 +9,6 @@
 #include "framework/CDIBCheckCtrl.h"
 #include "framework/CDIBImageCtrl.h"
 #include "framework/CDIBScrollCtrl.h"
-#include "shell/CMainWindow.h"
 #include "core/Trace.h"
 
 CBaseGame::CBaseGame(CBaseGame* parent) : mpParent(parent) {}
@@ -116,7 +115,7 @@ int32_t CBaseGame::GetCtrlCount()
     return n;
 }
 
-void CBaseGame::Move() { TRACE("CBaseGame::Move"); }
+void CBaseGame::Move(int32_t) { TRACE("CBaseGame::Move"); }
 
 void CBaseGame::UpdateForcus()
 {
@@ -190,14 +189,14 @@ SprtMotion* CBaseGame::SetSprtMotion(SprtMotion* motion, int32_t value, int32_t 
     return motion;
 }
 
-SprtMotion* CBaseGame::MoveSprtMotion(SprtMotion* motion)
+SprtMotion* CBaseGame::MoveSprtMotion(SprtMotion* motion, int32_t ms)
 {
     TRACE("CBaseGame::MoveSprtMotion");
     motion->bMove = 0;
     if (motion->nCount >= motion->nTime) return motion;
     // Summed wide: a long timer near the top of the range must not wrap.
     int64_t count = motion->nTime;
-    if (motion->bLoop || !motion->bSkip) count = int64_t(motion->nCount) + (gpMainWindow ? gpMainWindow->mnFrameTime : 0);
+    if (motion->bLoop || !motion->bSkip) count = int64_t(motion->nCount) + ms;
     motion->nCount = static_cast<int32_t>(std::min<int64_t>(count, motion->nTime));
     if (motion->nCount >= motion->nTime) {
         motion->nCount = motion->nTime;

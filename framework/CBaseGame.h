@@ -33,7 +33,8 @@ public:
     virtual CDIBBaseCtrl* MakeControl(int32_t kind, CtrlParam* param);
     virtual void DeleteControl(int32_t id);
     virtual int32_t GetCtrlCount();
-    virtual void Move();
+    // One frame of `ms` milliseconds.
+    virtual void Move(int32_t ms);
     virtual void UpdateForcus();
     virtual void Draw(CDIBImage* target);
     virtual CDIBBaseCtrl* GetCtrl(int32_t id);
@@ -52,7 +53,8 @@ public:
     // The answer of a yes/no question asked by this object (tag, result).
     virtual int32_t Reaction(int32_t tag, int32_t result);
     virtual SprtMotion* SetSprtMotion(SprtMotion* motion, int32_t value, int32_t time, bool loop);
-    virtual SprtMotion* MoveSprtMotion(SprtMotion* motion);
+    // Advances the timer by the frame's `ms`.
+    virtual SprtMotion* MoveSprtMotion(SprtMotion* motion, int32_t ms);
 
     uint8_t mbRun = 0;
     int32_t mnRunMode = 0;

@@ -10,8 +10,9 @@
 #include "graphics/CSpriteCache.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
+#include "framework/CInput.h"
+#include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int32_t kWentDown = 3;
 constexpr int32_t kWentUp = 4;
 constexpr int32_t kRepeat = 5;
 
-CInput* Input() { return gpMainWindow ? gpMainWindow->mpInput : nullptr; }
+CInput* Input() { return GetServices().GetInput(); }
 
 bool Key(uint8_t vk, int32_t mode)
 {
@@ -72,10 +73,10 @@ bool CDIBBaseCtrl::Initialize(CtrlParam* param)
     Release();
     if (!param) return false;
     param->szParts[kCtrlNameBytes - 1] = '\0';
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CSpriteCache* cache = GetServices().GetSpriteCache();
     mpParts = cache ? cache->Read(param->szParts) : nullptr;
     if (!mpParts) {
-        if (gpMainWindow) gpMainWindow->ErrorRead("CDIBBaseCtrl", param->szParts);
+        GetServices().ErrorRead("CDIBBaseCtrl", param->szParts);
         return false;
     }
     CopyFixed(mszHitFName, sizeof(mszHitFName), std::string_view(param->szHitMap, FixedLength(param->szHitMap, kCtrlNameBytes)));
@@ -102,7 +103,7 @@ void CDIBBaseCtrl::Release()
 {
     TRACE("CDIBBaseCtrl::Release");
     if (mpParts) {
-        if (gpMainWindow && gpMainWindow->mpSpriteCache) gpMainWindow->mpSpriteCache->Free(mpParts);
+        if (CSpriteCache* cache = GetServices().GetSpriteCache()) cache->Free(mpParts);
         mpParts = nullptr;
     }
 }
@@ -136,8 +137,8 @@ void CDIBBaseCtrl::Save(ByteWriter& out)
     out.I32(mnInputMode);
     out.U8(mbEnter);
     const char* key = nullptr;
-    if (mpParts && gpMainWindow && gpMainWindow->mpSpriteCache)
-        key = gpMainWindow->mpSpriteCache->GetDataID(mpParts);
+    CSpriteCache* cache = GetServices().GetSpriteCache();
+    if (mpParts && cache) key = cache->GetDataID(mpParts);
     out.FixedString(key ? std::string_view(key, FixedLength(key, 32)) : std::string_view(), kCtrlNameBytes);
     out.FixedString(std::string_view(mszHitFName, FixedLength(mszHitFName, kCtrlNameBytes)), kCtrlNameBytes);
     out.I32(mnType);
@@ -188,7 +189,7 @@ bool CDIBBaseCtrl::Load(ByteReader& in)
     mbCancelSE = in.U8();
     // A name that cannot be read leaves the control without a sprite, silently.
     CDIBBaseCtrl::Release();
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CSpriteCache* cache = GetServices().GetSpriteCache();
     if (cache && !parts.empty()) mpParts = cache->Read(parts.c_str());
     return in.Ok();
 }
@@ -229,7 +230,7 @@ bool CDIBBaseCtrl::SetParts(const char* name)
 {
     TRACE("CDIBBaseCtrl::SetParts");
     CDIBBaseCtrl::Release();
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CSpriteCache* cache = GetServices().GetSpriteCache();
     mpParts = (cache && name) ? cache->Read(name) : nullptr;
     return mpParts != nullptr;
 }
@@ -238,7 +239,7 @@ bool CDIBBaseCtrl::SetHitFName(const char* name)
 {
     TRACE("CDIBBaseCtrl::SetHitFName");
     CopyFixed(mszHitFName, sizeof(mszHitFName), name ? std::string_view(name) : std::string_view());
-    CFileJoin* data = gpMainWindow ? gpMainWindow->GetFileJoin(game::DATA) : nullptr;
+    CFileJoin* data = GetServices().GetFileJoin(game::DATA);
     if (!data || !data->Open(mszHitFName)) return false;
     data->Close();
     return true;
@@ -303,7 +304,7 @@ void CDIBBaseCtrl::SetOwnerPushLock(bool lock)
 
 void CDIBBaseCtrl::PlayEnterSE()
 {
-    if (mbEnterSE && gpMainWindow) gpMainWindow->PlaySysSE(mbCancelSE ? 0 : 1);
+    if (mbEnterSE) GetServices().PlaySysSE(mbCancelSE ? 0 : 1);
 }
 
 void CDIBBaseCtrl::Move()
@@ -369,7 +370,7 @@ bool CDIBBaseCtrl::OnGetForcus()
     if (mbForcus || PushLocked()) return false;
     mbForcus = 1;
     mbUpdate = 1;
-    if (!mbEnter && mbOncurSE && gpMainWindow) gpMainWindow->PlaySysSE(2);
+    if (!mbEnter && mbOncurSE) GetServices().PlaySysSE(2);
     return true;
 }
 
@@ -478,7 +479,7 @@ void CDIBBaseCtrl::AddQuadsToRGN(CDIBImage* image, DIBVERTEX* quads, int count)
         }
         return;
     }
-    CDIBDirtyRgn* dirty = gpMainWindow ? gpMainWindow->mpDirtyRgn : nullptr;
+    CDIBDirtyRgn* dirty = GetServices().GetDirtyRgn();
     if (!dirty) return;
     for (int i = 0; i < count; ++i) dirty->AddVertex(&quads[i]);
     if (mbShow) {

@@ -6,7 +6,8 @@
 #include "framework/CDIBBaseCtrl.h"
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
-#include "shell/CMainWindow.h"
+#include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 CDIBBaseScreen::CDIBBaseScreen(CBaseGame* parent) : CBaseGame(parent) {}
@@ -23,12 +24,12 @@ bool CDIBBaseScreen::Initialize()
     if (!CBaseGame::Initialize()) return false;
     mpBackImage = new (std::nothrow) CDIBImage();
     if (!mpBackImage || !mpBackImage->Create(game::kClientWidth, game::kClientHeight)) {
-        if (gpMainWindow) gpMainWindow->ErrorMemory("CDIBBaseScreen", "mpBackImage");
+        GetServices().ErrorMemory("CDIBBaseScreen", "mpBackImage");
         return false;
     }
     mpDrawImage = new (std::nothrow) CDIBImage();
     if (!mpDrawImage || !mpDrawImage->Create(game::kClientWidth, game::kClientHeight)) {
-        if (gpMainWindow) gpMainWindow->ErrorMemory("CDIBBaseScreen", "mpDrawImage");
+        GetServices().ErrorMemory("CDIBBaseScreen", "mpDrawImage");
         return false;
     }
     mpDrawImage->CreateRGN();
@@ -52,7 +53,7 @@ OVPARAM* CDIBBaseScreen::GetCallEffectParam(OVPARAM* out)
     return out;
 }
 
-void CDIBBaseScreen::Move()
+void CDIBBaseScreen::Move(int32_t)
 {
     TRACE("CDIBBaseScreen::Move");
     if (mpDrawImage) mpDrawImage->ClearRGN();
@@ -74,7 +75,7 @@ void CDIBBaseScreen::Update()
     for (CDIBBaseCtrl* c = mpCtrlTop; c; c = c->GetNext()) c->Draw(mpDrawImage, false);
 
     mpDrawImage->UpdateRegionData();
-    CDIBDirtyRgn* dirty = gpMainWindow ? gpMainWindow->mpDirtyRgn : nullptr;
+    CDIBDirtyRgn* dirty = GetServices().GetDirtyRgn();
     const DIBREGIONDATA* data = mpDrawImage->GetRegionData();
     if (!dirty || !data) return;
     for (const DIBRECT& r : data->rects) {
@@ -87,7 +88,7 @@ void CDIBBaseScreen::Draw(CDIBImage* target)
 {
     TRACE("CDIBBaseScreen::Draw");
     if (!mpDrawImage || !target) return;
-    CDIBDirtyRgn* dirty = gpMainWindow ? gpMainWindow->mpDirtyRgn : nullptr;
+    CDIBDirtyRgn* dirty = GetServices().GetDirtyRgn();
     const DIBREGIONDATA* data = dirty ? dirty->mpRgnData : nullptr;
     if (data) {
         for (const DIBRECT& r : data->rects)

@@ -18,7 +18,7 @@ public:
 
     bool Initialize() override;
     void Release() override;
-    void Move() override;
+    void Move(int32_t ms) override;
     void Draw(CDIBImage* target) override;
     void CopyImage(CDIBImage* target) override;
 

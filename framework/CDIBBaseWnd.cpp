@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "shell/CMainWindow.h"
 #include "core/Trace.h"
 
 CDIBBaseWnd::CDIBBaseWnd(CBaseGame* parent) : CBaseGame(parent) {}
@@ -26,10 +25,10 @@ void CDIBBaseWnd::Release()
     CBaseGame::Release();
 }
 
-void CDIBBaseWnd::Move()
+void CDIBBaseWnd::Move(int32_t ms)
 {
     TRACE("CDIBBaseWnd::Move");
-    MoveOpenClose();
+    MoveOpenClose(ms);
 }
 
 void CDIBBaseWnd::Draw(CDIBImage*) { TRACE("CDIBBaseWnd::Draw"); }
@@ -62,12 +61,11 @@ void CDIBBaseWnd::Close(bool animate)
 
 void CDIBBaseWnd::Blt(CDIBImage*) { TRACE("CDIBBaseWnd::Blt"); }
 
-void CDIBBaseWnd::MoveOpenClose()
+void CDIBBaseWnd::MoveOpenClose(int32_t ms)
 {
     TRACE("CDIBBaseWnd::MoveOpenClose");
     if (!mbAnime) return;
     if (mnAnimeCount < mnAnimeTime) {
-        int32_t ms = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
         mnAnimeCount = static_cast<int32_t>(std::min<int64_t>(int64_t(mnAnimeCount) + ms, mnAnimeTime));
         return;
     }

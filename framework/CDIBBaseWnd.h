@@ -12,13 +12,13 @@ public:
 
     bool Initialize() override;
     void Release() override;
-    void Move() override;
+    void Move(int32_t ms) override;
     void Draw(CDIBImage* target) override;
 
     virtual void Open(bool animate);
     virtual void Close(bool animate);
     virtual void Blt(CDIBImage* target);
-    virtual void MoveOpenClose();
+    virtual void MoveOpenClose(int32_t ms);
     virtual bool IsOpening() { return mbOpen != 0; }
     virtual bool IsAnimating() { return mbAnime != 0; }
 

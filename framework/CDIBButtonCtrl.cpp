@@ -8,7 +8,7 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "platform/ByteStream.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace ctrl_input {
@@ -54,7 +54,7 @@ void CDIBButtonCtrl::Release()
     TRACE("CDIBButtonCtrl::Release");
     CDIBBaseCtrl::Release();
     if (mpCaption) {
-        if (gpMainWindow && gpMainWindow->mpSpriteCache) gpMainWindow->mpSpriteCache->Free(mpCaption);
+        if (CSpriteCache* cache = GetServices().GetSpriteCache()) cache->Free(mpCaption);
         mpCaption = nullptr;
     }
 }
@@ -208,7 +208,7 @@ bool CDIBButtonCtrl::OnMouseMove()
 bool CDIBButtonCtrl::InitCaption()
 {
     TRACE("CDIBButtonCtrl::InitCaption");
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
+    CSpriteCache* cache = GetServices().GetSpriteCache();
     if (mpCaption) {
         if (cache) cache->Free(mpCaption);
         mpCaption = nullptr;

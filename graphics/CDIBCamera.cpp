@@ -77,7 +77,7 @@ void CDIBCamera::StartMove(int32_t duration)
     mbMove = 1;
 }
 
-void CDIBCamera::MoveBy(bool skip, int32_t milliseconds)
+void CDIBCamera::Move(bool skip, int32_t milliseconds)
 {
     TRACE("CDIBCamera::Move");
     if (!mbMove) {

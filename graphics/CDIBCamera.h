@@ -27,10 +27,8 @@ public:
     // Keys beyond the sixteenth are ignored.
     void AddMove(float x, float y, float z, float zoom);
     void StartMove(int32_t duration);
-    // Advances a running move by the main window's frame time.
-    void Move(bool skip);
-    // The same with the elapsed milliseconds given.
-    void MoveBy(bool skip, int32_t milliseconds);
+    // Advances a running move by the frame's milliseconds (to its end with skip).
+    void Move(bool skip, int32_t milliseconds);
     // Projects the corners of `count` quads in place.
     void Transform(DIBVERTEX* quads, int count) const;
 

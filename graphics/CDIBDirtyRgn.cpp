@@ -1,19 +1,46 @@
 #include "graphics/CDIBDirtyRgn.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "graphics/CDIBImage.h"
 #include "platform/Presenter.h"
-#include "shell/CMainWindow.h"
 #include "core/Trace.h"
 
 namespace {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 
+// Clears the alpha byte of n pixels, four at a time.
+void ClearAlphaRow(uint32_t* p, int32_t n)
+{
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_and_si128(_mm_loadu_si128(q), keep));
+    }
+    for (; i < n; ++i) p[i] &= 0x00FFFFFFu;
+}
+
+// Clears the alpha bytes inside the rectangles (clipped to the image).
+void ClearAlpha(CDIBImage& image, const std::vector<DIBRECT>& rects)
+{
+    uint32_t* bits = image.GetBits();
+    const int32_t w = image.GetWidth(), h = image.GetHeight();
+    for (const DIBRECT& r : rects) {
+        const int32_t l = Clamp(r.left, 0, w), rr = Clamp(r.right, 0, w);
+        const int32_t t = Clamp(r.top, 0, h), b = Clamp(r.bottom, 0, h);
+        for (int32_t y = t; y < b && l < rr; ++y) ClearAlphaRow(bits + size_t(y) * size_t(w) + size_t(l), rr - l);
+    }
+}
+
 }  // namespace
+
+bool gbAlphaFlip = true;
 
 CDIBDirtyRgn::CDIBDirtyRgn() = default;
 
@@ -117,16 +144,17 @@ void CDIBDirtyRgn::MakeRgnData()
 void CDIBDirtyRgn::BltDC(platform::Presenter* target, bool alphaFlip)
 {
     TRACE("CDIBDirtyRgn::BltDC");
-    if (!mpImage || mpImage->IsEmpty()) return;
-    CDIBRegion u = GetUnion();
+    if (!mpImage || mpImage->IsEmpty() || !target) return;
+    const std::vector<DIBRECT> rects = GetUnion().GetRects();
+    if (rects.empty()) return;
+    // Only what is presented is cleared: the rest of the image is not shown this
+    // frame, and an idle frame costs nothing. The renderer shows it all.
     if (alphaFlip) {
-        // Every pixel, inside and outside the regions.
-        uint32_t* p = mpImage->GetBits();
-        const size_t n = size_t(mpImage->GetWidth()) * size_t(mpImage->GetHeight());
-        for (size_t i = 0; i < n; ++i) p[i] &= 0x00FFFFFFu;
+        if (target->GetKind() == platform::Presenter::Kind::kRenderer)
+            ClearAlpha(*mpImage, {DIBRECT{0, 0, mpImage->GetWidth(), mpImage->GetHeight()}});
+        else
+            ClearAlpha(*mpImage, rects);
     }
-    if (!target || u.IsEmpty()) return;
-    std::vector<DIBRECT> rects = u.GetRects();
     std::vector<platform::Rect> list;
     list.reserve(rects.size());
     for (const DIBRECT& r : rects) list.push_back(platform::Rect{r.left, r.top, r.right, r.bottom});

@@ -60,7 +60,10 @@ public:
     // Exports the union of both regions as a rectangle list into mpRgnData.
     void MakeRgnData();
     // Presents the union of both regions of the present image. With
-    // `alphaFlip` every alpha byte of the image is cleared first.
+    // `alphaFlip` the alpha bytes of the presented part are cleared first (the
+    // whole image after AddAll or for a renderer target, which shows it all);
+    // the rest keeps its alpha. Without a target or with empty regions nothing
+    // is presented and nothing cleared.
     void BltDC(platform::Presenter* target, bool alphaFlip);
     // The same with the process-wide "AlphaFlip" setting.
     void BltDC(platform::Presenter* target);
@@ -74,3 +77,7 @@ public:
     int32_t mnCurrent = 0;
     DIBREGIONDATA* mpRgnData = nullptr;  // null until the first MakeRgnData
 };
+
+// "AlphaFlip" of the settings, set by the main window (true until the settings
+// are read): alpha bytes are cleared before each presentation.
+extern bool gbAlphaFlip;

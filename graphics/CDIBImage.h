@@ -63,10 +63,13 @@ public:
     virtual bool BeginDrawString(const char* face, int32_t height, int32_t weight, int32_t italic,
                                  int32_t underline, int32_t strikeOut, int32_t escapement);
     virtual void EndDrawString();
-    virtual void DrawString(int32_t x, int32_t y, uint32_t color, const char* text, int32_t unused1,
-                            int32_t unused2);
+    // The last two values of DrawString are reserved: callers pass them, the
+    // drawing ignores them (DrawStringS hands its pair on).
+    virtual void DrawString(int32_t x, int32_t y, uint32_t color, const char* text, int32_t reserved1,
+                            int32_t reserved2);
+    // The text over its shadow, which is drawn first at (x + shadowDx, y + shadowDy).
     virtual void DrawStringS(int32_t x, int32_t y, int32_t shadowDx, int32_t shadowDy, uint32_t color,
-                             uint32_t shadowColor, const char* text, int32_t p8, int32_t p9);
+                             uint32_t shadowColor, const char* text, int32_t reserved1, int32_t reserved2);
     virtual void DrawString2(int32_t x, int32_t y, uint32_t color, const char* text);
 
     virtual void FillFull(uint32_t color);

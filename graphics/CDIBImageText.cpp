@@ -124,7 +124,7 @@ void CDIBImage::DrawString(int32_t x, int32_t y, uint32_t color, const char* tex
 }
 
 void CDIBImage::DrawStringS(int32_t x, int32_t y, int32_t shadowDx, int32_t shadowDy, uint32_t color,
-                            uint32_t shadowColor, const char* text, int32_t p8, int32_t p9)
+                            uint32_t shadowColor, const char* text, int32_t reserved1, int32_t reserved2)
 {
     TRACE("CDIBImage::DrawStringS");
     if (!mFont) return;
@@ -133,7 +133,7 @@ void CDIBImage::DrawStringS(int32_t x, int32_t y, int32_t shadowDx, int32_t shad
         return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
     };
     DrawString(offset(x, shadowDx), offset(y, shadowDy), shadowColor, text, 0, 0);
-    DrawString(x, y, color, text, p8, p9);
+    DrawString(x, y, color, text, reserved1, reserved2);
 }
 
 void CDIBImage::DrawString2(int32_t x, int32_t y, uint32_t color, const char* text)

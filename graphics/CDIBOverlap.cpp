@@ -1,14 +1,82 @@
-// Transition player: start dispatch, clock, end and draw dispatch.
+// Transition player: the transition table, the common start, the clock and
+// end, and the start, move, draw and release dispatch through the table.
 #include "graphics/CDIBOverlap.h"
 
 #include <algorithm>
+#include <iterator>
 
-#include "graphics/CCpuInfo.h"
-#include "graphics/CDIBImage.h"
+#include "graphics/CDIBOverlapRoom.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
+
+namespace {
+
+// The transition table, one row per effect id. A new effect is its room
+// (CDIBOverlapRoom.h) and its functions in its row; a row with the id alone
+// starts nothing.
+constexpr OverlapRoom kRooms[] = {
+    // id           start                move     draw                release
+    {OV_NONE},
+    {OV_BLT,        overlap::StartBlt,   nullptr, overlap::DrawBlt,   nullptr},
+    {OV_FADE,       overlap::StartFade,  nullptr, overlap::DrawFade,  nullptr},
+    {OV_ALPHA,      overlap::StartAlpha, nullptr, overlap::DrawAlpha, overlap::ReleaseAlpha},
+    {OV_WIPE,       overlap::StartWipe,  nullptr, overlap::DrawWipe,  overlap::ReleaseWipe},
+    {OV_ROTATE,     overlap::StartRotate, nullptr, overlap::DrawRotate, nullptr},
+    {OV_LENSFLARE,  overlap::StartLensFlare, nullptr, overlap::DrawLensFlare, overlap::ReleaseLensFlare},
+    {OV_TWIST,      overlap::StartTwist,  nullptr, overlap::DrawTwist,  nullptr},
+    {OV_BOUND,      overlap::StartBound,  nullptr, overlap::DrawBound,  nullptr},
+    {OV_KACCHIN,    overlap::StartKacchin, nullptr, overlap::DrawKacchin, nullptr},
+    {OV_GLASS,      overlap::StartGlass, overlap::MoveGlass, overlap::DrawGlass, nullptr},
+    {OV_FIRE,       overlap::StartFire,  overlap::MoveFire,  overlap::DrawFire,  nullptr},
+    {OV_WATER,      overlap::StartWater, overlap::MoveWater, overlap::DrawWater, nullptr},
+    {OV_FILM,       overlap::StartFilm,  overlap::MoveFilm,  overlap::DrawFilm,  overlap::ReleaseFilm},
+    {OV_ROTDOOR,    overlap::StartRotDoor, overlap::MoveRotDoor, overlap::DrawRotDoor, nullptr},
+    {OV_BLUR,       overlap::StartBlur,  overlap::MoveBlur, overlap::DrawBlur, nullptr},
+};
+
+constexpr bool RowsInIdOrder()
+{
+    for (size_t i = 0; i < std::size(kRooms); ++i)
+        if (kRooms[i].id != int32_t(i)) return false;
+    return true;
+}
+static_assert(RowsInIdOrder(), "one row per effect id, in id order");
+static_assert(std::size(kRooms) == OV_BLUR + 1, "a row for every effect id");
+
+}  // namespace
+
+const OverlapRoom* OverlapRoomOf(int32_t id)
+{
+    if (id < 0 || size_t(id) >= std::size(kRooms)) return nullptr;
+    return &kRooms[id];
+}
+
+// ---- what the rooms reach of the main window ----
+
+void OverlapErrorMemory(const char* member)
+{
+    GetServices().ErrorMemory("CDIBOverlap", member);
+}
+
+CDIBSprite* OverlapReadSprite(const char* name, bool reportError)
+{
+    TRACE("CDIBOverlap::ReadEffectImage");
+    CSpriteCache* cache = GetServices().GetSpriteCache();
+    CDIBSprite* sprite = cache ? cache->Read(name ? name : "") : nullptr;
+    if (!sprite && reportError) GetServices().ErrorRead("CDIBOverlap", name ? name : "");
+    return sprite;
+}
+
+void OverlapFreeSprite(CDIBSprite*& sprite)
+{
+    CSpriteCache* cache = GetServices().GetSpriteCache();
+    if (sprite && cache) cache->Free(sprite);
+    sprite = nullptr;
+}
+
+// ---- the player ----
 
 CDIBOverlap::CDIBOverlap() = default;
 
@@ -21,22 +89,15 @@ CDIBOverlap::~CDIBOverlap()
 void CDIBOverlap::Release()
 {
     TRACE("CDIBOverlap::Release");
-    switch (mnEffect) {
-    case OV_BLT: ReleaseBlt(); break;
-    case OV_FADE: ReleaseFade(); break;
-    case OV_ALPHA: ReleaseAlpha(); break;
-    case OV_WIPE: ReleaseWipe(); break;
-    default: break;
-    }
-    // Whatever an effect left behind goes as well.
-    FreeEffectImage();
-    delete mState.pMix;
-    mState = State();
+    const OverlapRoom* room = OverlapRoomOf(mnEffect);
+    if (room && room->release) room->release(*this);
+    mpState.reset();
     mnEffect = 0;
 }
 
-void CDIBOverlap::StartCommon(CDIBImage* from, CDIBImage* to, int32_t id, int32_t time)
+void CDIBOverlap::Begin(CDIBImage* from, CDIBImage* to, int32_t id, int32_t time)
 {
+    if (mnEffect) Release();
     mpFrom = from;
     mpTo = to;
     mnEffect = id;
@@ -50,51 +111,11 @@ bool CDIBOverlap::InitEffect(CDIBImage* from, CDIBImage* to, const OVPARAM* para
 {
     TRACE("CDIBOverlap::InitEffect");
     if (!param) return false;
-    switch (param->nEffect) {
-    case OV_BLT: InitBlt(from, to, param->time.nTime); return true;
-    case OV_FADE: InitFade(from, to, param->time.nTime); return true;
-    case OV_ALPHA:
-        InitAlpha(from, to, param->alpha.nTime, param->alpha.nType, param->alpha.szRule, param->alpha.nSoft);
-        return true;
-    case OV_WIPE: InitWipe(from, to, param->wipe.nTime, param->wipe.nType, param->wipe.szShape); return true;
-    default:
-        // 0, unknown ids and the effects this build does not play start nothing.
-        return false;
-    }
-}
-
-int32_t CDIBOverlap::Ratio(int32_t scale) const
-{
-    if (mnMaxTime <= 0) return scale;
-    return static_cast<int32_t>(int64_t(mnTime) * scale / mnMaxTime);
-}
-
-int32_t CDIBOverlap::Remaining(int32_t scale) const
-{
-    if (mnMaxTime <= 0) return 0;
-    return static_cast<int32_t>(int64_t(mnMaxTime - int64_t(mnTime)) * scale / mnMaxTime);
-}
-
-bool CDIBOverlap::Packed() const { return IsMMXSupported(); }
-
-CDIBImage* CDIBOverlap::ReadEffectImage(const char* name, bool reportError)
-{
-    TRACE("CDIBOverlap::ReadEffectImage");
-    CSpriteCache* cache = gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr;
-    CDIBSprite* sprite = cache ? cache->Read(name) : nullptr;
-    if (!sprite) {
-        if (reportError && gpMainWindow) gpMainWindow->ErrorRead("CDIBOverlap", name);
-        return nullptr;
-    }
-    mState.pSprite = sprite;
-    return sprite;
-}
-
-void CDIBOverlap::FreeEffectImage()
-{
-    if (mState.pSprite && gpMainWindow && gpMainWindow->mpSpriteCache)
-        gpMainWindow->mpSpriteCache->Free(mState.pSprite);
-    mState.pSprite = nullptr;
+    // 0, unknown ids and the effects this build does not play start nothing.
+    const OverlapRoom* room = OverlapRoomOf(param->nEffect);
+    if (!room || !room->start) return false;
+    room->start(*this, from, to, *param);
+    return true;
 }
 
 void CDIBOverlap::Move(int32_t ms)
@@ -109,18 +130,14 @@ void CDIBOverlap::Move(int32_t ms)
     int64_t t = int64_t(mnTime) + ms;
     mnTime = static_cast<int32_t>(std::min<int64_t>(t, mnMaxTime));
     if (mbSkip) mnTime = mnMaxTime;
-    // Effects 1-4 have no per-frame work: their Draw computes everything.
+    const OverlapRoom* room = OverlapRoomOf(mnEffect);
+    if (room && room->move) room->move(*this, ms);
 }
 
 void CDIBOverlap::Draw(CDIBImage* target)
 {
     TRACE("CDIBOverlap::Draw");
     if (!mbActive || !target) return;
-    switch (mnEffect) {
-    case OV_BLT: DrawBlt(target); break;
-    case OV_FADE: DrawFade(target); break;
-    case OV_ALPHA: DrawAlpha(target); break;
-    case OV_WIPE: DrawWipe(target); break;
-    default: break;
-    }
+    const OverlapRoom* room = OverlapRoomOf(mnEffect);
+    if (room && room->draw) room->draw(*this, target);
 }

@@ -11,12 +11,21 @@
 //
 // An id outside 1-15 (0 included) starts nothing: the player stays idle. Ids this
 // build does not play yet also start nothing.
+//
+// Each effect lives in a room of its own (CDIBOverlapBlend.cpp,
+// CDIBOverlapAlpha.cpp, ...) with its own state, reached through the transition
+// table by effect id (CDIBOverlap.cpp; the room interface is CDIBOverlapRoom.h).
 #include <cstdint>
+#include <memory>
 
 #include "graphics/OVPARAM.h"
 
 class CDIBImage;
-class CDIBSprite;
+
+// The running effect's own state; each room derives its state from it.
+struct OverlapState {
+    virtual ~OverlapState() = default;
+};
 
 class CDIBOverlap {
 public:
@@ -29,12 +38,21 @@ public:
     // Starts the effect the record names. Returns whether one started.
     bool InitEffect(CDIBImage* from, CDIBImage* to, const OVPARAM* param);
 
+    // Typed starts for the screens that start an effect without a record.
     void InitBlt(CDIBImage* from, CDIBImage* to, int32_t time);
     void InitFade(CDIBImage* from, CDIBImage* to, int32_t time);
     // The rule image is read by name through the sprite cache; a name that cannot
     // be read shows the read-error box and the transition draws nothing.
     void InitAlpha(CDIBImage* from, CDIBImage* to, int32_t time, int32_t type, const char* rule, int32_t soft);
     void InitWipe(CDIBImage* from, CDIBImage* to, int32_t time, int32_t type, const char* shape);
+    // The flare sprite is read by name through the sprite cache (the read-error
+    // box when it cannot be); without a usable one the transition is a plain
+    // cross-fade. The flare plays while start <= elapsed <= end; side 1 brings it
+    // from the right.
+    void InitLensFlare(CDIBImage* from, CDIBImage* to, int32_t time, const char* flare, int32_t start, int32_t end,
+                       int32_t side);
+    // Sets FROM's and TO's alpha bytes to 255 (the owner's pictures change).
+    void InitBlur(CDIBImage* from, CDIBImage* to, int32_t time, int32_t mode);
 
     // The same starts with the rule or shape picture given directly (not owned;
     // must outlive the transition). The named forms end here.
@@ -43,6 +61,15 @@ public:
 
     void Move(int32_t ms);
     void Draw(CDIBImage* target);
+
+    // ---- for the effect rooms ----
+    // The common start of every effect: a running effect is released first;
+    // then FROM, TO, the id and the duration are recorded, the clock set to 0,
+    // the skip flag cleared and the player made active.
+    void Begin(CDIBImage* from, CDIBImage* to, int32_t id, int32_t time);
+    // The running effect's state: set by its start, dropped after its release.
+    OverlapState* GetState() const { return mpState.get(); }
+    void SetState(std::unique_ptr<OverlapState> state) { mpState = std::move(state); }
 
     uint8_t mbActive = 0;
     CDIBImage* mpFrom = nullptr;
@@ -53,39 +80,5 @@ public:
     uint8_t mbSkip = 0;
 
 private:
-    void StartCommon(CDIBImage* from, CDIBImage* to, int32_t id, int32_t time);
-    bool Packed() const;
-    // t * scale / duration, taken as scale when the duration is not positive.
-    int32_t Ratio(int32_t scale) const;
-    // (duration - t) * scale / duration, taken as 0 when the duration is not positive.
-    int32_t Remaining(int32_t scale) const;
-    void SetupAlpha(int32_t type, CDIBImage* rule, int32_t soft);
-    // Rule and shape pictures come from the sprite cache; one reference is held
-    // from the start to the release.
-    CDIBImage* ReadEffectImage(const char* name, bool reportError);
-    void FreeEffectImage();
-
-    void DrawBlt(CDIBImage* target);
-    void DrawFade(CDIBImage* target);
-    void DrawAlpha(CDIBImage* target);
-    void DrawAlpha00(CDIBImage* target);
-    void DrawAlpha01(CDIBImage* target);
-    void DrawAlpha02(CDIBImage* target);
-    void DrawWipe(CDIBImage* target);
-    void DrawWipe00(CDIBImage* target);
-    void DrawWipe01(CDIBImage* target);
-    void ReleaseBlt() {}
-    void ReleaseFade() {}
-    void ReleaseAlpha();
-    void ReleaseWipe();
-
-    // The effect state, cleared by Release. Each effect keeps only its own part.
-    struct State {
-        int32_t nType = 0;               // Alpha and Wipe variant
-        int32_t nSoft = 0;               // Alpha softness 0-255
-        CDIBSprite* pSprite = nullptr;   // cache reference held (rule or shape)
-        CDIBImage* pRule = nullptr;      // the rule or shape picture in use
-        CDIBImage* pMix = nullptr;       // Alpha variant 0: the halfway picture, owned
-    };
-    State mState;
+    std::unique_ptr<OverlapState> mpState;
 };

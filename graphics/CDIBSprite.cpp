@@ -1,5 +1,6 @@
 #include "graphics/CDIBSprite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -15,16 +16,36 @@ namespace {
 
 std::atomic<uint32_t> gUniqueNameCounter{0};
 
-// An element outside the table: all corners far above any picture.
+// An element outside the table or the picture: all corners far above any
+// picture, two of them apart so that no point of a screen lies inside it.
 DIBVERTEX* EmptyQuad(DIBVERTEX* out, uint32_t color)
 {
     for (int i = 0; i < 4; ++i) {
-        out->pos[i] = {0, -32768, 0};
+        out->pos[i] = {int16_t(i == 1 || i == 2 ? -32767 : -32768), -32768, 0};
         out->src[i] = {0, 0};
     }
     out->color = color;
     return out;
 }
+
+// The part of an element that lies inside a picture of w x h, as the half-open
+// source rectangle [u0, u1) x [v0, v1); false when no pixel of it does.
+struct ElementPart {
+    int64_t u0, v0, u1, v1;
+    bool whole;  // the element lies wholly inside
+};
+bool VisiblePart(const SprtInfo& e, int32_t w, int32_t h, ElementPart& part)
+{
+    const int64_t x1 = int64_t(e.x) + e.width, y1 = int64_t(e.y) + e.height;
+    part.u0 = std::max<int64_t>(e.x, 0);
+    part.v0 = std::max<int64_t>(e.y, 0);
+    part.u1 = std::min<int64_t>(x1, w);
+    part.v1 = std::min<int64_t>(y1, h);
+    part.whole = part.u0 == e.x && part.v0 == e.y && part.u1 == x1 && part.v1 == y1;
+    return part.u0 < part.u1 && part.v0 < part.v1;
+}
+
+int32_t Sat32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -78,32 +99,44 @@ void CDIBSprite::SetUniqueName()
     CopyFixed(mKey, sizeof mKey, text);
 }
 
+// Only the part of the element inside the picture is drawn, at the place it
+// has in the whole element.
 DIBVERTEX* CDIBSprite::SetVertex(DIBVERTEX* out, int32_t element, int32_t x, int32_t y, uint32_t color)
 {
     TRACE("CDIBSprite::SetVertex");
     if (!out) return out;
     const SprtInfo* e = GetSprtInfo(element);
-    if (!e) return EmptyQuad(out, color);
-    return CDIBImage::SetVertex(out, x, y, e->x, e->y, e->width, e->height, color);
+    ElementPart part;
+    if (!e || !VisiblePart(*e, mWidth, mHeight, part)) return EmptyQuad(out, color);
+    return CDIBImage::SetVertex(out, Sat32(int64_t(x) + (part.u0 - e->x)), Sat32(int64_t(y) + (part.v0 - e->y)),
+                                int32_t(part.u0), int32_t(part.v0), int32_t(part.u1 - part.u0),
+                                int32_t(part.v1 - part.v0), color);
 }
 
+// The part of the element inside the picture is stretched onto its share of
+// the target rectangle: a source column a pixels into the element begins
+// a × width / element width pixels into the rectangle.
 DIBVERTEX* CDIBSprite::SetStretchVertex(DIBVERTEX* out, int32_t element, int32_t x, int32_t y, int32_t width,
                                         int32_t height, uint32_t color)
 {
     TRACE("CDIBSprite::SetStretchVertex");
     if (!out) return out;
     const SprtInfo* e = GetSprtInfo(element);
-    if (!e) return EmptyQuad(out, color);
-    const int64_t x1 = int64_t(x) + width - 1, y1 = int64_t(y) + height - 1;
-    const int64_t u1 = int64_t(e->x) + e->width - 1, v1 = int64_t(e->y) + e->height - 1;
-    out->pos[0] = {DibCoord(x), DibCoord(y), 0};
-    out->pos[1] = {DibCoord(x1), DibCoord(y), 0};
+    ElementPart part;
+    if (!e || !VisiblePart(*e, mWidth, mHeight, part)) return EmptyQuad(out, color);
+    const int64_t tx0 = x + (part.u0 - e->x) * width / e->width, tx1 = x + (part.u1 - e->x) * width / e->width;
+    const int64_t ty0 = y + (part.v0 - e->y) * height / e->height, ty1 = y + (part.v1 - e->y) * height / e->height;
+    // A visible part that shrinks below one target pixel draws nothing.
+    if (!part.whole && (tx0 == tx1 || ty0 == ty1)) return EmptyQuad(out, color);
+    const int64_t x1 = tx1 - 1, y1 = ty1 - 1, u1 = part.u1 - 1, v1 = part.v1 - 1;
+    out->pos[0] = {DibCoord(tx0), DibCoord(ty0), 0};
+    out->pos[1] = {DibCoord(x1), DibCoord(ty0), 0};
     out->pos[2] = {DibCoord(x1), DibCoord(y1), 0};
-    out->pos[3] = {DibCoord(x), DibCoord(y1), 0};
-    out->src[0] = {e->x, e->y};
-    out->src[1] = {DibCoord(u1), e->y};
+    out->pos[3] = {DibCoord(tx0), DibCoord(y1), 0};
+    out->src[0] = {DibCoord(part.u0), DibCoord(part.v0)};
+    out->src[1] = {DibCoord(u1), DibCoord(part.v0)};
     out->src[2] = {DibCoord(u1), DibCoord(v1)};
-    out->src[3] = {e->x, DibCoord(v1)};
+    out->src[3] = {DibCoord(part.u0), DibCoord(v1)};
     out->color = color;
     return out;
 }
@@ -172,12 +205,7 @@ bool CDIBSprite::Read(CFileJoin* source, const char* name)
 
     std::vector<SprtInfo> elements;
     uint16_t values = 0;
-    switch (mgd::ReadElements(buffer.get(), size, end, h, elements, values)) {
-    case mgd::Result::kOk: break;
-    case mgd::Result::kElementRange:
-        TRACE(Sj("スプライト要素範囲エラー").c_str());
-        return false;
-    default:
+    if (mgd::ReadElements(buffer.get(), size, end, elements, values) != mgd::Result::kOk) {
         TRACE(Sj("スプライト要素数エラー").c_str());
         return false;
     }

@@ -3,8 +3,11 @@
 //
 // The element table holds the rectangles of the picture (button states, glyphs
 // of an icon font, frames). Every element keeps six values; files with four
-// values per element leave the last two 0. Element indexes outside the table
-// give quads that draw nothing.
+// values per element leave the last two 0. The table is kept as the file
+// stores it, elements lying partly or wholly outside the picture included: the
+// quads of an element cover only its part inside the picture, so drawing clips
+// to the picture. Element indexes outside the table, and elements with no pixel
+// inside the picture, give quads that draw nothing and hold no screen point.
 #include <cstdint>
 
 #include "graphics/CDIBImage.h"

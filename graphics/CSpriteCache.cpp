@@ -4,13 +4,12 @@
 #include <new>
 #include <string_view>
 
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBSprite.h"
 #include "core/SjisText.h"
 #include "core/Trace.h"
 
 namespace {
-
-CSpriteCache::MovieMaker gMovieMaker = nullptr;
 
 // 32 zero bytes with the name copied in; false when the name does not fit.
 bool MakeKey(const char* name, char key[CSpriteCache::kKeyBytes])
@@ -24,8 +23,6 @@ bool MakeKey(const char* name, char key[CSpriteCache::kKeyBytes])
 }
 
 }  // namespace
-
-void CSpriteCache::SetMovieMaker(MovieMaker maker) { gMovieMaker = maker; }
 
 CSpriteCache::CSpriteCache()
 {
@@ -42,10 +39,11 @@ void CSpriteCache::ClearEntry(Entry& e)
     e.runtime = 0;
 }
 
-bool CSpriteCache::Initialize(CFileJoin* source)
+bool CSpriteCache::Initialize(CFileJoin* source, CDIBMovieMaker* movies)
 {
     TRACE("CSpriteCache::Initialize");
     mpSource = source;
+    mpMovieMaker = movies;
     return true;
 }
 
@@ -133,7 +131,12 @@ CDIBSprite* CSpriteCache::Read(const char* name)
         if (index < 0) return nullptr;
         CDIBSprite* sprite = nullptr;
         if (IsMovieName(name)) {
-            sprite = gMovieMaker ? gMovieMaker(name) : nullptr;
+            CDIBMovieSprite* movie = mpMovieMaker ? mpMovieMaker->MakeMovie() : nullptr;
+            if (movie && !movie->Read(name)) {
+                delete movie;
+                movie = nullptr;
+            }
+            sprite = movie;
         } else {
             sprite = new (std::nothrow) CDIBSprite;
             if (sprite && !sprite->Read(mpSource, name)) {

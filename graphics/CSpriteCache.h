@@ -8,9 +8,11 @@
 //
 // Keys are at most 31 bytes (a 32-byte field with its NUL); longer names are
 // refused. Names whose extension begins with ".mpg" become movie sprites
-// through the movie maker, when one is installed.
+// through the movie maker handed to Initialize; without one they fail as
+// unreadable.
 #include <cstdint>
 
+class CDIBMovieMaker;
 class CDIBSprite;
 class CFileJoin;
 
@@ -27,17 +29,14 @@ public:
         uint8_t runtime;  // registered by Add
     };
 
-    // Makes and reads the movie sprite of a name (null on failure). Installed by
-    // the movie player; until then movie names fail as unreadable.
-    using MovieMaker = CDIBSprite* (*)(const char* name);
-    static void SetMovieMaker(MovieMaker maker);
-
     CSpriteCache();
     virtual ~CSpriteCache();
     CSpriteCache(const CSpriteCache&) = delete;
     CSpriteCache& operator=(const CSpriteCache&) = delete;
 
-    bool Initialize(CFileJoin* source);
+    // Pictures come from `source`, movies from `movies` (neither owned; both
+    // may be null).
+    bool Initialize(CFileJoin* source, CDIBMovieMaker* movies = nullptr);
     CDIBSprite* Read(const char* name);
     void Free(CDIBSprite* sprite);
     // Registers a sprite made at run time under its own key (SetUniqueName);
@@ -47,7 +46,8 @@ public:
     const char* GetDataID(const CDIBSprite* sprite) const;
     void Release();
 
-    int32_t GetTotal() const { return mnTotal; }
+    // Bytes of the held pictures; 256 pictures of up to 2 GiB each pass 32 bits.
+    int64_t GetTotal() const { return mnTotal; }
     const Entry& GetEntry(int index) const { return mEntries[index]; }
     // References of the entry holding the sprite (0 when none holds it).
     int32_t GetReferences(const CDIBSprite* sprite) const;
@@ -65,6 +65,7 @@ private:
     static void ClearEntry(Entry& e);
 
     CFileJoin* mpSource = nullptr;
+    CDIBMovieMaker* mpMovieMaker = nullptr;
     Entry mEntries[kEntryCount];
-    int32_t mnTotal = 0;
+    int64_t mnTotal = 0;
 };

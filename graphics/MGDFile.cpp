@@ -167,7 +167,7 @@ bool DecodePixels(const uint8_t* data, size_t size, const Header& h, uint8_t* pi
 
 // Element table, from dataEnd + 8: u16 count, u16 values per element (4 or 6),
 // then count × values i16: x, y, width, height (and two carried values).
-Result ReadElements(const uint8_t* data, size_t size, size_t dataEnd, const Header& h, std::vector<SprtInfo>& out,
+Result ReadElements(const uint8_t* data, size_t size, size_t dataEnd, std::vector<SprtInfo>& out,
                     uint16_t& valuesPerElement)
 {
     out.clear();
@@ -189,11 +189,6 @@ Result ReadElements(const uint8_t* data, size_t size, size_t dataEnd, const Head
             e.value4 = r.I16();
             e.value5 = r.I16();
         }
-        if (e.x < 0 || e.y < 0 || e.width < 0 || e.height < 0 || e.x + e.width > int(h.width) ||
-            e.y + e.height > int(h.height)) {
-            out.clear();
-            return Result::kElementRange;
-        }
     }
     valuesPerElement = values;
     return Result::kOk;
@@ -207,7 +202,7 @@ Result DecodeFile(const uint8_t* data, size_t size, Picture& out)
     out.pixels.assign(size_t(out.header.width) * out.header.height, 0);
     size_t end = 0;
     if (!DecodePixels(data, size, out.header, reinterpret_cast<uint8_t*>(out.pixels.data()), end)) return Result::kDecode;
-    return ReadElements(data, size, end, out.header, out.elements, out.valuesPerElement);
+    return ReadElements(data, size, end, out.elements, out.valuesPerElement);
 }
 
 }  // namespace mgd

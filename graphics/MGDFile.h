@@ -32,7 +32,7 @@ struct Header {
 };
 
 // Why a read failed; the sprite reader turns these into its trace texts.
-enum class Result { kOk, kFormat, kDecode, kElementCount, kElementRange };
+enum class Result { kOk, kFormat, kDecode, kElementCount };
 
 // Reads the header; kFormat when the file is too short or its format value is refused.
 Result ReadHeader(const uint8_t* data, size_t size, Header& out);
@@ -44,10 +44,11 @@ bool DecodePNG(const uint8_t* data, size_t size, const Header& h, uint8_t* pixel
 // Dispatches on the header's codec (unknown codecs fail).
 bool DecodePixels(const uint8_t* data, size_t size, const Header& h, uint8_t* pixels, size_t& end);
 
-// Reads the element table that begins kElementGap bytes after `dataEnd`.
-// kElementCount when the values per element are neither 4 nor 6, kElementRange
-// when an element leaves the picture, kDecode when the table is cut short.
-Result ReadElements(const uint8_t* data, size_t size, size_t dataEnd, const Header& h, std::vector<SprtInfo>& out,
+// Reads the element table that begins kElementGap bytes after `dataEnd`, every
+// element as stored: one lying partly or wholly outside the picture is kept
+// (drawing clips it). kElementCount when the values per element are neither 4
+// nor 6, kDecode when the table is cut short.
+Result ReadElements(const uint8_t* data, size_t size, size_t dataEnd, std::vector<SprtInfo>& out,
                     uint16_t& valuesPerElement);
 
 // A whole file decoded (tools, tests, fuzzing).

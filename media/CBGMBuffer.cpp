@@ -9,9 +9,8 @@
 #include "core/SjisText.h"
 #include "core/Trace.h"
 
-// The main window defines the setting; this definition serves programs without
-// the shell (tools, tests) and gives way to it.
-[[gnu::weak]] bool gbBGMSmallVolume = false;
+// Set by the main window from the settings file.
+bool gbBGMSmallVolume = false;
 
 namespace {
 
@@ -81,7 +80,7 @@ bool CBGMBuffer::Read(const char* name)
         return false;
     }
 
-    std::lock_guard<std::mutex> guard(mDecodeLock);
+    auto guard = LockDecoder();
     if (!OpenStream(std::move(block), size, kBufferMs)) return false;
     CDSound::SoundBufferFillZero(mpBuffer.get());
     StoreNameWithoutExtension(mszName, name);
@@ -91,20 +90,24 @@ bool CBGMBuffer::Read(const char* name)
     return true;
 }
 
+// A looping track that gives no sample between two rewinds holds none: it
+// ends as a one-shot track would, instead of rewinding for ever.
 bool CBGMBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
 {
+    bool rewound = false;  // no sample since the last rewind
     while (bytes > 0) {
-        long got = OV_EINVAL;
-        if (mSource.mbOpen) got = ov_read(&mSource.mVorbis, reinterpret_cast<char*>(destination), int(bytes), 0, 2, 1, nullptr);
+        const long got = mSource.mDecoder.Read(destination, bytes);
         if (got > 0) {
             destination += got;
             bytes -= uint32_t(got);
-        } else if (got == 0 && mbLoop) {
-            if (ov_raw_seek(&mSource.mVorbis, 0) != 0) {
+            rewound = false;
+        } else if (got == 0 && mbLoop && !rewound) {
+            if (!mSource.mDecoder.Rewind()) {
                 std::memset(destination, 0, bytes);
                 mbEnd = 1;
                 return false;
             }
+            rewound = true;
         } else {
             std::memset(destination, 0, bytes);
             if (got < 0) mSource.CloseDecoder();
@@ -130,7 +133,7 @@ bool CBGMBuffer::Play(uint32_t fadeIn, bool loop)
     TRACE("CBGMBuffer::Play");
     if (!mpBuffer) return false;
     {
-        std::lock_guard<std::mutex> guard(mDecodeLock);
+        auto guard = LockDecoder();
         Rewind();
         // The first half is decoded with the loop flag of the last Play.
         FillRange(0, 2 * mnQuarter);
@@ -141,7 +144,7 @@ bool CBGMBuffer::Play(uint32_t fadeIn, bool loop)
         mbPause = 0;
         mnPauseCount = 0;
         // Notifications left from the last track must not refill this one.
-        for (auto& e : mEvents) e.Reset();
+        ClearNotifications();
     }
     UpdateVolume();
     mpBuffer->Play(true);
@@ -170,8 +173,9 @@ void CBGMBuffer::Move(uint32_t ms)
     if (mbPause) return;
     if (!(mpBuffer->GetStatus() & platform::SoundBuffer::kStatusPlaying)) mbPlay = 0;
     if (gbBGMSmallVolume) {
-        if (mbSmallVolume) mnSmallLevel = std::min<int32_t>(mnSmallLevel + int32_t(ms), 100);
-        else mnSmallLevel = std::max<int32_t>(mnSmallLevel - int32_t(ms), 0);
+        // In 64 bits: a frame's milliseconds may pass what an int32_t holds.
+        if (mbSmallVolume) mnSmallLevel = int32_t(std::min<int64_t>(int64_t(mnSmallLevel) + ms, 100));
+        else mnSmallLevel = int32_t(std::max<int64_t>(int64_t(mnSmallLevel) - ms, 0));
         const int32_t ducked = mnVolume - ((mnVolume / 2) * mnSmallLevel) / 100;
         if (ducked != mnSmallVolume) {
             mnSmallVolume = ducked;

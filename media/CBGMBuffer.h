@@ -54,7 +54,7 @@ private:
     static void StreamThread(CBGMBuffer* player);
     // Decodes into one region; false at the end of a one-shot or on an error.
     bool OggDecode(uint8_t* destination, uint32_t bytes);
-    // Fills [offset, offset + bytes) of the buffer. Caller holds mDecodeLock.
+    // Fills [offset, offset + bytes) of the buffer. Caller holds the decode lock.
     void FillRange(uint32_t offset, uint32_t bytes);
 };
 

@@ -21,24 +21,6 @@ bool SameNameNoCase(const char* a, const char* b)
     return sjis::CompareNameNoCase(a, b) == 0;
 }
 
-// The decoder over a block, closed on every way out.
-struct ScopedVorbis {
-    OggMemoryStream stream;
-    OggVorbis_File vf{};
-    bool open = false;
-    bool Open(const uint8_t* data, uint32_t size)
-    {
-        stream.start = stream.current = data;
-        stream.end = data + size;
-        open = ov_open_callbacks(&stream, &vf, nullptr, 0, oggmem::Callbacks()) == 0;
-        return open;
-    }
-    ~ScopedVorbis()
-    {
-        if (open) ov_clear(&vf);
-    }
-};
-
 }  // namespace
 
 CSEBuffer::CSEBuffer() = default;
@@ -104,9 +86,8 @@ void CSEBuffer::SetVolume(int32_t volume)
     UpdateVolume();
 }
 
-bool CSEBuffer::DecodeInto(void* vorbisFile, SoundBuffer* buffer)
+bool CSEBuffer::DecodeInto(OggDecoder& decoder, SoundBuffer* buffer)
 {
-    auto* vf = static_cast<OggVorbis_File*>(vorbisFile);
     void* p1 = nullptr;
     void* p2 = nullptr;
     uint32_t n1 = 0;
@@ -116,7 +97,7 @@ bool CSEBuffer::DecodeInto(void* vorbisFile, SoundBuffer* buffer)
     uint32_t left = n1;
     bool ok = true;
     while (left > 0) {
-        const long got = ov_read(vf, reinterpret_cast<char*>(out), int(left), 0, 2, 1, nullptr);
+        const long got = decoder.Read(out, left);
         if (got <= 0) {
             std::memset(out, 0, left);
             ok = got == 0;
@@ -133,18 +114,18 @@ std::unique_ptr<SoundBuffer> CSEBuffer::OggDecode(const uint8_t* data, uint32_t 
 {
     TRACE("CSEBuffer::OggDecode");
     if (!oggmem::HasOggMagic(data, size) || !mpDSound) return nullptr;
-    ScopedVorbis dec;
+    OggDecoder dec;
     if (!dec.Open(data, size)) return nullptr;
-    const vorbis_info* info = ov_info(&dec.vf, -1);
-    if (!info || info->channels < 1 || info->channels > 2) return nullptr;
-    const platform::SoundFormat format{uint16_t(info->channels), uint32_t(info->rate), 16};
-    const ogg_int64_t frames = ov_pcm_total(&dec.vf, -1);
+    const int channels = dec.Channels();
+    if (channels < 1 || channels > 2) return nullptr;
+    const platform::SoundFormat format{uint16_t(channels), dec.Rate(), 16};
+    const int64_t frames = dec.PcmFrames();
     // A length claimed by damaged data must not reserve gigabytes: an effect of
     // more than kMaxSampleBytes (six minutes of 44.1 kHz stereo) is refused.
     if (frames <= 0 || uint64_t(frames) * format.BlockAlign() > kMaxSampleBytes) return nullptr;
     std::unique_ptr<SoundBuffer> buffer;
     if (!mpDSound->MakeSoundBuffer(buffer, format, uint32_t(frames) * format.BlockAlign())) return nullptr;
-    if (!DecodeInto(&dec.vf, buffer.get())) return nullptr;
+    if (!DecodeInto(dec, buffer.get())) return nullptr;
     return buffer;
 }
 
@@ -152,9 +133,9 @@ bool CSEBuffer::OggDecodeForLost(const uint8_t* data, uint32_t size, SoundBuffer
 {
     TRACE("CSEBuffer::OggDecodeForLost");
     if (!oggmem::HasOggMagic(data, size) || !buffer) return false;
-    ScopedVorbis dec;
+    OggDecoder dec;
     if (!dec.Open(data, size)) return false;
-    return DecodeInto(&dec.vf, buffer);
+    return DecodeInto(dec, buffer);
 }
 
 int32_t CSEBuffer::Read(const char* name)
@@ -290,8 +271,9 @@ void CSEBuffer::Move(uint32_t ms)
         playersteps::SkipFade(c.bFadeSkip, c.nFadeElapsed, c.nFadeTime);
         if (c.nFadeMode == 1 || c.nFadeMode == 2) {
             fading = true;
-            if (c.nFadeMode == 1) c.nVolume = c.nFadeTime ? int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 255;
-            else c.nVolume = c.nFadeTime ? 255 - int32_t(c.nFadeElapsed * 255 / c.nFadeTime) : 0;
+            // In 64 bits: elapsed × 255 passes 32 bits once a fade has run 4.7 hours.
+            const int32_t faded = c.nFadeTime ? int32_t(uint64_t(c.nFadeElapsed) * 255 / c.nFadeTime) : 255;
+            c.nVolume = c.nFadeMode == 1 ? faded : 255 - faded;
             if (playersteps::AdvanceFade(c.nFadeMode, c.nFadeElapsed, c.nFadeTime, ms)) Stop(i + 1, 0);
         }
     }

@@ -11,6 +11,7 @@
 
 class CDSound;
 class CFileJoin;
+class OggDecoder;
 
 class CSEBuffer {
 public:
@@ -78,5 +79,5 @@ public:
 private:
     void ApplyVolume(Channel& channel);
     // Decodes the stream into the buffer; false on an error.
-    static bool DecodeInto(void* vorbisFile, platform::SoundBuffer* buffer);
+    static bool DecodeInto(OggDecoder& decoder, platform::SoundBuffer* buffer);
 };

@@ -6,17 +6,11 @@
 #include "media/VolumeTable.h"
 #include "core/Trace.h"
 
-void CBGMSource::CloseDecoder()
-{
-    if (mbOpen) ov_clear(&mVorbis);
-    mbOpen = false;
-}
-
 void CBGMSource::FreeBlock()
 {
+    mDecoder.Close();
     mpBlock.reset();
     mnSize = 0;
-    mStream = OggMemoryStream{};
 }
 
 bool CStreamBuffer::StartStream(CDSound* device, CFileJoin* source, std::function<void()> feeder)
@@ -64,6 +58,11 @@ void CStreamBuffer::Feed(const std::function<void(uint32_t quarter)>& refill)
     }
 }
 
+void CStreamBuffer::ClearNotifications()
+{
+    for (auto& e : mEvents) e.Reset();
+}
+
 void CStreamBuffer::EndStream()
 {
     TRACE("CStreamBuffer::EndStream");
@@ -93,16 +92,14 @@ bool CStreamBuffer::WaitStreamIdle(uint32_t timeoutMs)
 bool CStreamBuffer::OpenStream(std::unique_ptr<uint8_t[]> block, uint32_t size, uint32_t bufferMs)
 {
     TRACE("CStreamBuffer::OpenStream");
+    mSource.mDecoder.Close();
     mSource.mpBlock = std::move(block);
     mSource.mnSize = size;
-    mSource.mStream.start = mSource.mStream.current = mSource.mpBlock.get();
-    mSource.mStream.end = mSource.mpBlock.get() + size;
     if (!oggmem::HasOggMagic(mSource.mpBlock.get(), size)) return false;
-    if (ov_open_callbacks(&mSource.mStream, &mSource.mVorbis, nullptr, 0, oggmem::Callbacks()) != 0) return false;
-    mSource.mbOpen = true;
-    const vorbis_info* info = ov_info(&mSource.mVorbis, -1);
-    if (!info || info->channels < 1 || info->channels > 2) return false;
-    const platform::SoundFormat format{uint16_t(info->channels), uint32_t(info->rate), 16};
+    if (!mSource.mDecoder.Open(mSource.mpBlock.get(), size)) return false;
+    const int channels = mSource.mDecoder.Channels();
+    if (channels < 1 || channels > 2) return false;
+    const platform::SoundFormat format{uint16_t(channels), mSource.mDecoder.Rate(), 16};
     if (!format.IsSupported()) return false;
 
     if (mpBuffer && !(mpBuffer->GetFormat() == format)) mpBuffer.reset();
@@ -125,8 +122,7 @@ void CStreamBuffer::Rewind()
     TRACE("CStreamBuffer::Rewind");
     mpBuffer->Stop();
     mpBuffer->SetCurrentPosition(0);
-    mSource.mStream.current = mSource.mStream.start;
-    if (mSource.mbOpen) ov_raw_seek(&mSource.mVorbis, 0);
+    mSource.mDecoder.Rewind();
 }
 
 void CStreamBuffer::FillRegions(uint32_t offset, uint32_t bytes,
@@ -189,9 +185,11 @@ void CStreamBuffer::BeginFade(int32_t mode, uint32_t ms)
     mnFadeElapsed = 0;
 }
 
+// Elapsed × volume passes 32 bits once a fade has run 4.7 hours.
 int32_t CStreamBuffer::FadedAttenuation(uint32_t v) const
 {
-    if (mnFadeTime > 0 && mnFadeMode == 1) v = mnFadeElapsed * v / mnFadeTime;
-    else if (mnFadeTime > 0 && mnFadeMode == 2) v = v - mnFadeElapsed * v / mnFadeTime;
-    return VolumeToAttenuation(mbMute ? 0 : int64_t(v));
+    int64_t faded = v;
+    if (mnFadeTime > 0 && mnFadeMode == 1) faded = int64_t(mnFadeElapsed) * v / mnFadeTime;
+    else if (mnFadeTime > 0 && mnFadeMode == 2) faded = v - int64_t(mnFadeElapsed) * v / mnFadeTime;
+    return VolumeToAttenuation(mbMute ? 0 : faded);
 }

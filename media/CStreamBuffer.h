@@ -8,9 +8,11 @@
 // of the first fill and the loop flag, ducking (music only).
 //
 // Threads: public calls on the main thread; the feeder thread decodes. Every
-// fill holds mDecodeLock, and so do the closing of the decoder and the freeing
-// of the file, so neither happens during a fill. The idle event (set while the
-// feeder waits) is the hand-over that Stop and the tests wait on.
+// fill holds the decode lock, and so do the closing of the decoder and the
+// freeing of the file, so neither happens during a fill. The idle event (set
+// while the feeder waits) is the hand-over that Stop and the tests wait on. The
+// thread, its events and the lock are this base's own; the players reach them
+// through the calls below.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -25,15 +27,14 @@
 class CDSound;
 class CFileJoin;
 
-// The file in memory and its decoder (the data source of the callbacks).
+// The file in memory and its decoder over it.
 struct CBGMSource {
-    OggVorbis_File mVorbis{};
-    bool mbOpen = false;  // mVorbis holds an open decoder
-    OggMemoryStream mStream;
+    OggDecoder mDecoder;
     std::unique_ptr<uint8_t[]> mpBlock;
     uint32_t mnSize = 0;
 
-    void CloseDecoder();
+    bool IsOpen() const { return mDecoder.IsOpen(); }
+    void CloseDecoder() { mDecoder.Close(); }
     void FreeBlock();
 };
 
@@ -51,11 +52,7 @@ public:
     CFileJoin* mpFileJoin = nullptr;
     std::unique_ptr<platform::SoundBuffer> mpBuffer;
     CBGMSource mSource;
-    std::atomic<uint8_t> mbQuit{0};
     uint32_t mnQuarter = 0;
-    std::thread mThread;
-    platform::Event mEvents[4];
-    platform::Event mIdle;
     uint8_t mbMute = 0;
     int32_t mnVolume = 0;
     std::atomic<uint8_t> mbPlay{0};  // read by the scenario (and, for music, stored in saves)
@@ -75,22 +72,27 @@ protected:
     // thread started on `feeder`. False when the thread cannot start.
     bool StartStream(CDSound* device, CFileJoin* source, std::function<void()> feeder);
     // The feeder thread's loop: each notification of quarter i hands quarter
-    // (i + 2) % 4 to `refill`, under mDecodeLock and only while playing.
+    // (i + 2) % 4 to `refill`, under the decode lock and only while playing.
     void Feed(const std::function<void(uint32_t quarter)>& refill);
+    // The decode lock, held for the scope of the answer.
+    std::unique_lock<std::mutex> LockDecoder() { return std::unique_lock<std::mutex>(mDecodeLock); }
+    // Forgets the quarter notifications not yet serviced (a new start must not
+    // be refilled for the last one). Caller holds the decode lock.
+    void ClearNotifications();
     // Ends the feeder thread and drops the buffer.
     void EndStream();
 
     // Takes over a whole file, opens its decoder and makes sure a buffer of
     // `bufferMs` of its format exists with a notification at the end of each
-    // quarter. Caller holds mDecodeLock. On failure the block stays attached
+    // quarter. Caller holds the decode lock. On failure the block stays attached
     // until the next CloseStream.
     bool OpenStream(std::unique_ptr<uint8_t[]> block, uint32_t size, uint32_t bufferMs);
     // Stops the buffer at its start and rewinds the data and the decoder.
-    // Caller holds mDecodeLock.
+    // Caller holds the decode lock.
     void Rewind();
     // Locks [offset, offset + bytes) of the buffer and hands both regions to
     // `fill` (the second one null when the range does not wrap). Caller holds
-    // mDecodeLock.
+    // the decode lock.
     void FillRegions(uint32_t offset, uint32_t bytes,
                      const std::function<void(uint8_t* p1, uint32_t n1, uint8_t* p2, uint32_t n2)>& fill);
     // Stops the buffer, waits for the feeder to go idle, closes the decoder.
@@ -99,7 +101,7 @@ protected:
     void CloseStream();
     // The counted pause: pausing saves the status and stops the buffer; resuming
     // restores a lost buffer and, when it was playing, refills its first half
-    // with `refillHalf` (under mDecodeLock) from where the decoder is. True when
+    // with `refillHalf` (under the decode lock) from where the decoder is. True when
     // a resume finds the buffer was playing (the caller decides whether to start it).
     bool PauseStream(bool pause, const std::function<void()>& refillHalf);
     // Starts fade `mode` (0 none, 1 in, 2 out) of `ms` from its beginning.
@@ -107,5 +109,10 @@ protected:
     // The attenuation of volume `v` (0-255) through the running fade and the mute.
     int32_t FadedAttenuation(uint32_t v) const;
 
+private:
+    std::atomic<uint8_t> mbQuit{0};
+    std::thread mThread;
+    platform::Event mEvents[4];
+    platform::Event mIdle;
     std::mutex mDecodeLock;
 };

@@ -34,24 +34,30 @@ bool CVoiceBuffer::Read(const char* name)
     uint32_t size = 0;
     if (!oggmem::ReadWholeEntry(mpFileJoin, name, block, size)) return false;
 
-    std::lock_guard<std::mutex> guard(mDecodeLock);
+    auto guard = LockDecoder();
     return OpenStream(std::move(block), size, kBufferMs);
 }
 
 // A decoding error gives up the rest of this range (silent) and lets the next
-// fill go on; a decoder that keeps failing ends the voice.
+// fill go on; a decoder that keeps failing ends the voice (an error other than
+// a hole in the data closes the decoder, so the following fills fail too).
 bool CVoiceBuffer::OggDecode(uint8_t* destination, uint32_t bytes)
 {
+    bool rewound = false;  // no sample since the last rewind: a looping file without any ends
     while (bytes > 0) {
-        long got = OV_EINVAL;
-        if (mSource.mbOpen) got = ov_read(&mSource.mVorbis, reinterpret_cast<char*>(destination), int(bytes), 0, 2, 1, nullptr);
+        long got = mSource.mDecoder.Read(destination, bytes);
         if (got > 0) {
             destination += got;
             bytes -= uint32_t(got);
             mnFailedFills = 0;
-        } else if (got == 0 && mbLoop) {
-            if (ov_raw_seek(&mSource.mVorbis, 0) != 0) got = OV_EINVAL;
-            else continue;
+            rewound = false;
+        } else if (got == 0 && mbLoop && !rewound) {
+            if (!mSource.mDecoder.Rewind()) {
+                got = -1;
+            } else {
+                rewound = true;
+                continue;
+            }
         }
         if (got == 0) {
             std::memset(destination, 0, bytes);
@@ -86,7 +92,7 @@ bool CVoiceBuffer::Play(uint32_t fadeIn, bool loop)
     TRACE("CVoiceBuffer::Play");
     if (!mpBuffer) return false;
     {
-        std::lock_guard<std::mutex> guard(mDecodeLock);
+        auto guard = LockDecoder();
         Rewind();
         // Unlike the music, the first fill already follows this Play's loop flag.
         mbPlay = 1;
@@ -96,7 +102,7 @@ bool CVoiceBuffer::Play(uint32_t fadeIn, bool loop)
         mnPauseCount = 0;
         mnFailedFills = 0;
         FillRange(0, 2 * mnQuarter, false);
-        for (auto& e : mEvents) e.Reset();
+        ClearNotifications();
     }
     BeginFade(fadeIn > 0 ? 1 : 0, fadeIn);
     mpBuffer->SetVolume(fadeIn > 0 ? VolumeTable[0] : GetPureVol());

@@ -6,7 +6,7 @@
 // silences the rest of its fill and lets the next fill go on.
 //
 // Threads: public calls on the main thread; the feeder thread decodes. Every
-// fill holds the decoder lock (mDecodeLock), and so do the closing of the decoder
+// fill holds the decode lock, and so do the closing of the decoder
 // and the freeing of the file, so neither happens during a fill.
 #include <atomic>
 #include <cstdint>
@@ -41,11 +41,11 @@ public:
     // The streaming state (mpBuffer, mbPlay read by the scenario and the message
     // window, mnFadeMode, ...) is CStreamBuffer's.
     std::atomic<int32_t> mnStopCount{0};
-    int32_t mnFailedFills = 0;  // guarded by mDecodeLock
+    int32_t mnFailedFills = 0;  // guarded by the decode lock
 
 private:
     static void StreamThread(CVoiceBuffer* player);
-    bool OggDecode(uint8_t* destination, uint32_t bytes);  // caller holds mDecodeLock
+    bool OggDecode(uint8_t* destination, uint32_t bytes);  // caller holds the decode lock
     void FillRange(uint32_t offset, uint32_t bytes, bool zeroFirst);
     void StopNow();
 };

@@ -45,7 +45,7 @@ bool AdvanceFade(int32_t& mode, uint32_t& elapsed, uint32_t time, uint32_t ms)
         mode = 0;
         return fadedOut;
     }
-    elapsed = std::min(elapsed + ms, time);
+    elapsed = ms < time - elapsed ? elapsed + ms : time;  // never wraps round
     return false;
 }
 

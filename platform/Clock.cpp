@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/Backends.h"
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -37,7 +39,7 @@ void SleepMs(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void SetClockSource(ClockSource* source) { gSource.store(source, std::memory_order_release); }
+void install::SetClockSource(ClockSource* source) { gSource.store(source, std::memory_order_release); }
 
 LocalTime GetLocalTime()
 {

@@ -2,7 +2,7 @@
 // The system's millisecond clock: 32 bits, wraps after about 49.7 days, so
 // callers compare with a signed difference (int32_t(now - start)).
 //
-// Tests install their own source; the real one counts from process start plus
+// Tests install their own source (platform/Backends.h); the real one counts from process start plus
 // an offset, so it also wraps in a long run.
 #include <cstdint>
 
@@ -19,9 +19,6 @@ public:
 uint32_t NowMs();
 // Sleeps (with a fake clock: advances it instead).
 void SleepMs(uint32_t ms);
-
-// Installs a clock source; null returns to the real one. Not owned.
-void SetClockSource(ClockSource* source);
 
 // A clock that moves only when told to.
 class FakeClock : public ClockSource {

@@ -1,5 +1,7 @@
 #include "platform/Display.h"
 
+#include "platform/Backends.h"
+
 #include <SDL.h>
 
 namespace platform {
@@ -138,7 +140,7 @@ Display& GetDisplay()
     return gInstalled ? *gInstalled : sdl;
 }
 
-void SetDisplay(Display* display) { gInstalled = display; }
+void install::SetDisplay(Display* display) { gInstalled = display; }
 
 FakeDisplay::FakeDisplay() : modes{{640, 480, 32, 60}, {800, 600, 32, 60}, {1024, 768, 32, 60}, {1920, 1080, 32, 60}} {}
 
@@ -152,6 +154,7 @@ bool FakeDisplay::GetCurrentMode(DisplayMode& out)
 bool FakeDisplay::EnterFullScreen(Window*, const DisplayMode* mode)
 {
     ++enterCalls;
+    if (refuseFullScreen) return false;
     fullScreen = true;
     modeChanged = mode != nullptr && !refuseModeChange;
     return modeChanged;

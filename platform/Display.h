@@ -9,7 +9,7 @@
 // still reads 0..799 x 0..599 over the picture (outside it: beyond that range).
 //
 // The engine reaches the display through GetDisplay(); tests install a
-// FakeDisplay with SetDisplay (sizes, mode list, refusals), so nothing here
+// FakeDisplay (sizes, mode list, refusals; platform/Backends.h), so nothing here
 // needs a screen. Main thread only.
 #include <cstdint>
 #include <vector>
@@ -70,8 +70,6 @@ bool FindFullScreenMode(const std::vector<DisplayMode>& modes, const DisplayMode
 
 // The display the engine uses (SDL unless a test installed another).
 Display& GetDisplay();
-// Installs a display (not owned); null returns to SDL.
-void SetDisplay(Display* display);
 
 // A display for tests.
 class FakeDisplay : public Display {
@@ -90,6 +88,7 @@ public:
     bool currentReadable = true;
     std::vector<DisplayMode> modes;
     bool refuseModeChange = false;  // the display does not take the mode
+    bool refuseFullScreen = false;  // the window cannot go full screen at all
     bool refuseLeave = false;
 
     // What happened.

@@ -82,12 +82,18 @@ bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out)
     return true;
 }
 
+namespace {
+bool (*gWriteFault)(const std::string&) = nullptr;
+}  // namespace
+
+void SetWriteFaultForTest(bool (*fails)(const std::string& hostPath)) { gWriteFault = fails; }
+
 bool WriteFileAtomic(const std::string& hostPath, const void* data, size_t size)
 {
     std::string tmp = hostPath + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data, size) && !(gWriteFault && gWriteFault(hostPath)) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(tmp.c_str(), hostPath.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());

@@ -29,6 +29,9 @@ bool ReadWholeFile(const std::string& hostPath, std::vector<uint8_t>& out);
 // Writes a temporary file beside the target, flushes it and renames it over the
 // target, so a failed write never destroys the old file.
 bool WriteFileAtomic(const std::string& hostPath, const void* data, size_t size);
+// Tests make these writes fail for the paths `fails` answers true for, as a full
+// disk would (the temporary file is written, then refused); null removes it.
+void SetWriteFaultForTest(bool (*fails)(const std::string& hostPath));
 
 // Raw descriptors for the crash path: async-signal-safe.
 int CreateFileForWrite(const std::string& hostPath);

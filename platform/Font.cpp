@@ -1,5 +1,7 @@
 #include "platform/Font.h"
 
+#include "platform/Backends.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -103,7 +105,7 @@ std::mutex gFreeTypeLock;
 FT_Library gLibrary = nullptr;
 FcConfig* gConfig = nullptr;
 std::string gConfigFileForTests;
-GlyphSource gSource = GlyphSource::System;
+bool gFakeGlyphs = false;
 std::map<std::string, std::shared_ptr<Font>> gFontCache;
 constexpr size_t kFontCacheLimit = 64;
 
@@ -384,7 +386,7 @@ bool NextChar(std::string_view s, size_t& i, uint32_t& code)
 std::shared_ptr<Font> Font::Create(const FontRequest& request)
 {
     std::lock_guard<std::mutex> guard(gSystemLock);
-    if (gSource == GlyphSource::Fake) {
+    if (gFakeGlyphs) {
         std::string key = "fake" + CacheKey(ResolvedFace{}, request);
         auto it = gFontCache.find(key);
         if (it != gFontCache.end()) return it->second;
@@ -516,20 +518,14 @@ void Font::RenderText(std::string_view sjis, uint8_t* pixels, int width, int hei
         });
 }
 
-void SetGlyphSource(GlyphSource source)
+void install::SetFakeGlyphs(bool fake)
 {
     std::lock_guard<std::mutex> guard(gSystemLock);
-    if (gSource != source) gFontCache.clear();
-    gSource = source;
+    if (gFakeGlyphs != fake) gFontCache.clear();
+    gFakeGlyphs = fake;
 }
 
-GlyphSource CurrentGlyphSource()
-{
-    std::lock_guard<std::mutex> guard(gSystemLock);
-    return gSource;
-}
-
-void SetFontConfigFileForTests(const std::string& path)
+void install::SetFontConfigFile(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(gSystemLock);
     gFontCache.clear();

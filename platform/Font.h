@@ -65,6 +65,8 @@ struct GlyphOutline {
 class Font {
 public:
     // Resolves and opens the font. Null when no font can be found at all.
+    // Fonts are shared, not made anew: while it is cached, an equal request
+    // answers the same font (and its rendered glyphs).
     static std::shared_ptr<Font> Create(const FontRequest& request);
 
     virtual ~Font() = default;
@@ -116,16 +118,6 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<GlyphOutline>> mGlyphs;
     int mRendered = 0;
 };
-
-// Which glyph source Font::Create uses from now on (fonts already made keep theirs).
-enum class GlyphSource { System, Fake };
-void SetGlyphSource(GlyphSource source);
-GlyphSource CurrentGlyphSource();
-
-// Uses the given fontconfig configuration file instead of the system's (plus our
-// alias file) for later requests; "" goes back to the system configuration.
-// Drops the font cache. For tests (a configuration with no fonts at all).
-void SetFontConfigFileForTests(const std::string& path);
 
 // The alias file in use (found beside the executable or in the source tree), "" when none.
 std::string FontAliasFile();

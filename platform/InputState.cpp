@@ -1,5 +1,7 @@
 #include "platform/InputState.h"
 
+#include "platform/Backends.h"
+
 #include <SDL.h>
 
 #include "platform/Display.h"
@@ -78,6 +80,6 @@ InputState& GetInputState()
     return gInstalled ? *gInstalled : sdl;
 }
 
-void SetInputState(InputState* state) { gInstalled = state; }
+void install::SetInputState(InputState* state) { gInstalled = state; }
 
 }  // namespace platform

@@ -12,7 +12,7 @@
 // letterboxing undone); outside the picture it goes beyond that range.
 //
 // The engine reaches the state through GetInputState(); tests install a
-// FakeInputState. Main thread only.
+// FakeInputState (platform/Backends.h). Main thread only.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +32,6 @@ public:
 };
 
 InputState& GetInputState();
-// Installs a state (not owned); null returns to the SDL one.
-void SetInputState(InputState* state);
 
 // Scripted input for tests.
 class FakeInputState : public InputState {

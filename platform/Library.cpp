@@ -6,12 +6,12 @@
 
 namespace platform {
 
-Library* Library::Load(const std::string& name)
+std::unique_ptr<Library> Library::Load(const std::string& name)
 {
     if (name.empty()) return nullptr;
     void* h = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return nullptr;
-    Library* lib = new (std::nothrow) Library(h);
+    std::unique_ptr<Library> lib(new (std::nothrow) Library(h));
     if (!lib) ::dlclose(h);
     return lib;
 }

@@ -20,6 +20,13 @@ bool ClipPresentRect(Rect& r, int32_t width, int32_t height)
 
 namespace {
 
+// The rectangle path wants the window's plain surface. Left to itself, SDL puts
+// a GL texture behind the surface on X11; on a display without a GPU that
+// routes every present through software GL (several times slower, a dozen
+// threads, about 100 MB more). SDL decides once, when the first surface is made;
+// an SDL_FRAMEBUFFER_ACCELERATION the user set in the environment still wins.
+void AskForPlainSurface() { SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"); }
+
 // The picture rectangle r mapped into the viewport (scaled when the viewport
 // is not picture-sized). Edges map independently, so neighbours meet exactly.
 SDL_Rect MapRect(const Rect& r, const Rect& pic, int32_t width, int32_t height)
@@ -217,6 +224,7 @@ private:
 std::unique_ptr<Presenter> Presenter::CreateRectPresenter(Window* window)
 {
     if (!Window::IsWindow(window) || !window->Native()) return nullptr;
+    AskForPlainSurface();
     if (!SDL_GetWindowSurface(window->Native())) return nullptr;
     return std::make_unique<SurfacePresenter>(window);
 }
@@ -232,6 +240,7 @@ std::unique_ptr<Presenter> Presenter::CreateRendererPresenter(Window* window)
 bool PresentPlainWholeSurface(Window* window, const uint32_t* pixels, int32_t width, int32_t height)
 {
     if (!Window::IsWindow(window) || !window->Native() || !pixels) return false;
+    AskForPlainSurface();
     SDL_Surface* dst = SDL_GetWindowSurface(window->Native());
     if (!dst) return false;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), width, height, 32, width * 4,

@@ -2,9 +2,9 @@
 // Puts the composed 800 x 600 picture on the window.
 //
 // Two paths:
-// - the rectangle path draws into the window's own surface and updates only
-//   the given rectangles on screen (SDL window surface +
-//   SDL_UpdateWindowSurfaceRects);
+// - the rectangle path draws into the window's own plain surface (no GL
+//   texture behind it) and updates only the given rectangles on screen (SDL
+//   window surface + SDL_UpdateWindowSurfaceRects);
 // - the renderer path uploads the whole picture to a streaming texture and
 //   presents it (SDL renderer). Its device can be lost: a failed upload or
 //   present marks it lost, and Recover() rebuilds the renderer and texture.

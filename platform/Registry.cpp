@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Backends.h"
 #include "platform/FileIo.h"
 #include "platform/Profile.h"
 #include "platform/Sjis.h"
@@ -11,12 +12,14 @@
 namespace platform {
 
 namespace {
-std::string gOverride;
+std::string gTestFile;
 }
 
-std::string Registry::FilePath()
+void install::SetRegistryFile(const std::string& hostPath) { gTestFile = hostPath; }
+
+std::string Registry::FilePath() const
 {
-    if (!gOverride.empty()) return gOverride;
+    if (!gTestFile.empty()) return gTestFile;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (config && config[0] == '/') {
@@ -26,13 +29,11 @@ std::string Registry::FilePath()
         if (!home || !*home) return std::string();
         base = std::string(home) + "/.config";
     }
-    return base + "/corvane/registry.ini";
+    return base + "/" + mFolder + "/registry.ini";
 }
 
-void Registry::SetFileOverride(const std::string& hostPath) { gOverride = hostPath; }
-
 bool Registry::GetString(Root root, const std::string& subKey, const std::string& valueName, std::string& out,
-                         size_t bufferBytes)
+                         size_t bufferBytes) const
 {
     out.clear();
     if (root != kCurrentUser) return false;

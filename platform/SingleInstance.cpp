@@ -1,8 +1,10 @@
 #include "platform/SingleInstance.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -98,43 +100,74 @@ bool SingleInstance::Acquire()
         ::close(s);
         return true;
     }
-    if (::pipe2(mWakePipe, O_CLOEXEC) != 0) {
+    if (::pipe2(mWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         ::close(s);
         mWakePipe[0] = mWakePipe[1] = -1;
         return true;
     }
     mListenFd = s;
+    mStop = false;
     mThread = std::thread([this] { Listen(); });
     return true;
 }
 
+namespace {
+
+constexpr int kClientMs = 1000;    // a client's whole time to send its line
+constexpr size_t kMaxLine = 4096;  // longer is no title
+
+int64_t NowMsSteady()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 void SingleInstance::Listen()
 {
-    for (;;) {
+    while (!mStop.load()) {
         pollfd fds[2] = {{mListenFd, POLLIN, 0}, {mWakePipe[0], POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents) return;
+        if (mStop.load() || fds[1].revents) return;
+        // A broken listening socket cannot recover: stop serving rather than spin.
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
         if (!(fds[0].revents & POLLIN)) continue;
-        int c = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
-        // One short line: the title. A client that says nothing is dropped after a second.
+        int c = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) {
+            // Out of descriptors and the like: the connection stays queued, so
+            // wait a little (a stop still ends the wait) instead of spinning.
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
+                pollfd wake = {mWakePipe[0], POLLIN, 0};
+                ::poll(&wake, 1, 100);
+            }
+            continue;
+        }
+        // One short line: the title, within one second in all; a stop ends the wait.
         std::string title;
         char buf[512];
+        const int64_t deadline = NowMsSteady() + kClientMs;
         for (;;) {
-            pollfd pc = {c, POLLIN, 0};
-            if (::poll(&pc, 1, 1000) <= 0) break;
-            ssize_t n = ::read(c, buf, sizeof(buf));
-            if (n <= 0) break;
-            title.append(buf, size_t(n));
-            if (title.find('\n') != std::string::npos || title.size() > 4096) break;
+            const int64_t left = deadline - NowMsSteady();
+            if (left <= 0) break;
+            pollfd pc[2] = {{c, POLLIN, 0}, {mWakePipe[0], POLLIN, 0}};
+            const int n = ::poll(pc, 2, int(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || pc[1].revents || mStop.load()) break;
+            const ssize_t got = ::read(c, buf, sizeof(buf));
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (got <= 0) break;
+            title.append(buf, size_t(got));
+            if (title.find('\n') != std::string::npos || title.size() > kMaxLine) break;
         }
         ::close(c);
         size_t nl = title.find('\n');
-        if (nl == std::string::npos) continue;
+        if (nl == std::string::npos || mStop.load()) continue;
         title.resize(nl);
         if (mHandler) mHandler(title);
     }
@@ -166,12 +199,23 @@ bool SingleInstance::AskToRaise(const std::string& titleUtf8)
     return ok;
 }
 
+void SingleInstance::BreakWakeForTest() { mWakeBroken = true; }
+
 void SingleInstance::Release()
 {
     if (mThread.joinable()) {
-        char x = 1;
-        while (::write(mWakePipe[1], &x, 1) < 0 && errno == EINTR) {
+        mStop = true;
+        const char x = 1;
+        auto wake = [&]() -> ssize_t {
+            if (!mWakeBroken) return ::write(mWakePipe[1], &x, 1);
+            errno = EIO;
+            return -1;
+        };
+        ssize_t n;
+        while ((n = wake()) < 0 && errno == EINTR) {
         }
+        // Without the wake-up, shutting the socket down wakes the listener's poll.
+        if (n < 0 && errno != EAGAIN) ::shutdown(mListenFd, SHUT_RDWR);
         mThread.join();
     }
     if (mListenFd >= 0) {

@@ -5,7 +5,8 @@
 // folder ($XDG_RUNTIME_DIR, else a private folder /tmp/<name>-<uid>) and listens
 // on the Unix socket "<name>.sock" beside it. A later instance finds the lock
 // held, sends the window title it looks for over the socket, and ends. The first
-// instance then raises its window of that title on the main thread.
+// instance then raises its window of that title on the main thread. A client
+// has one second in all to send its line, so none can hold the listener.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -34,8 +35,12 @@ public:
     // the request to the main thread, which raises the window of that title.
     void SetRaiseHandler(std::function<void(const std::string& titleUtf8)> handler);
 
-    // Stops listening and gives the lock back. Called by the destructor.
+    // Stops listening and gives the lock back. Called by the destructor; returns
+    // promptly even when the listener's wake-up cannot be written.
     void Release();
+
+    // Tests: the listener's wake-up fails from now on, as a broken descriptor would.
+    void BreakWakeForTest();
 
     const std::string& Folder() const { return mFolder; }
 
@@ -47,6 +52,8 @@ private:
     int mLockFd = -1;
     int mListenFd = -1;
     int mWakePipe[2] = {-1, -1};
+    std::atomic<bool> mStop{false};
+    bool mWakeBroken = false;
     std::thread mThread;
     std::function<void(const std::string&)> mHandler;
 };

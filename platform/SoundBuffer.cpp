@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/MixerCore.h"
 
@@ -41,6 +42,25 @@ bool SoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t
     *bytes1 = first;
     if (region2) *region2 = first < bytes ? base : nullptr;
     if (bytes2) *bytes2 = bytes - first;
+    return true;
+}
+
+bool SoundBuffer::Write(uint32_t offset, const void* data, uint32_t bytes)
+{
+    const uint32_t align = mFormat.BlockAlign();
+    if (offset >= mBytes || bytes > mBytes || offset % align != 0 || bytes % align != 0) return false;
+    uint8_t* base = reinterpret_cast<uint8_t*>(mData->samples.get());
+    const uint8_t* src = static_cast<const uint8_t*>(data);
+    const uint32_t first = std::min(bytes, mBytes - offset);
+    std::lock_guard<std::mutex> guard(mCore->mLock);
+    if (mLost) return false;
+    if (src) {
+        std::memcpy(base + offset, src, first);
+        std::memcpy(base, src + first, bytes - first);
+    } else {
+        std::memset(base + offset, 0, first);
+        std::memset(base, 0, bytes - first);
+    }
     return true;
 }
 

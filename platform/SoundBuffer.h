@@ -60,6 +60,11 @@ public:
     bool Lock(uint32_t offset, uint32_t bytes, void** region1, uint32_t* bytes1, void** region2, uint32_t* bytes2,
               bool entire = false);
     void Unlock() {}
+    // Copies `bytes` into the buffer at `offset` under the mixer's lock, wrapping
+    // past the end (null `data` writes silence), so a stream can be written right
+    // beside the part that is playing without a data race. False when lost, or
+    // for an offset or size outside the buffer or not a whole number of frames.
+    bool Write(uint32_t offset, const void* data, uint32_t bytes);
 
     bool Play(bool loop);
     void Stop();

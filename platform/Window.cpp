@@ -3,6 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "platform/MessageQueue.h"
 
@@ -60,6 +64,74 @@ Rect Window::DesktopRect()
         r.bottom = b.y + b.h;
     }
     return r;
+}
+
+std::vector<Rect> Window::DesktopRects()
+{
+    std::vector<Rect> rects;
+    if (VideoAvailable()) {
+        const int count = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayUsableBounds(i, &b) == 0 || SDL_GetDisplayBounds(i, &b) == 0)
+                rects.push_back(Rect{b.x, b.y, b.x + b.w, b.y + b.h});
+        }
+    }
+    if (rects.empty()) rects.push_back(DesktopRect());
+    return rects;
+}
+
+namespace {
+
+int64_t Clamp64(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, std::max(lo, hi))); }
+
+int32_t Saturate32(int64_t v)
+{
+    return int32_t(Clamp64(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void KeepTitleBarOnDesktop(int32_t& x, int32_t& y, int32_t width, const std::vector<Rect>& desktops, int32_t grip)
+{
+    const std::vector<Rect> fallback{Rect{0, 0, 800, 600}};
+    const std::vector<Rect>& rects = desktops.empty() ? fallback : desktops;
+    int64_t bestX = x, bestY = y, bestDistance = -1;
+    for (const Rect& r : rects) {
+        // The top edge across [x, x + width) must share `grip` pixels with the
+        // rectangle, and `grip` rows below it must lie inside too.
+        const int64_t cx = Clamp64(x, int64_t(r.left) + grip - width, int64_t(r.right) - grip);
+        const int64_t cy = Clamp64(y, r.top, int64_t(r.bottom) - grip);
+        const int64_t distance = (cx > x ? cx - x : x - cx) + (cy > y ? cy - y : y - cy);
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestX = cx;
+            bestY = cy;
+            bestDistance = distance;
+        }
+    }
+    x = Saturate32(bestX);
+    y = Saturate32(bestY);
+}
+
+bool RequireDisplay(const char* program)
+{
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool userChose = chosen && *chosen;
+    if (!Window::VideoAvailable()) {
+        std::fprintf(stderr, "%s: no display found (%s)\n", program, SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    // SDL falls back to drawing off screen when it finds no display: nothing
+    // would be seen, so that only counts when the user asked for it.
+    if (!userChose && (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr,
+                     "%s: no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that answers); "
+                     "SDL_VIDEODRIVER chooses a video driver\n",
+                     program);
+        return false;
+    }
+    return true;
 }
 
 Window* Window::Create(const std::string& titleUtf8, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -242,7 +314,7 @@ void Window::MoveOuterTo(int32_t x, int32_t y)
 {
     if (!mNative) return;
     Rect b = BorderSizes();
-    SDL_SetWindowPosition(mNative, x + b.left, y + b.top);
+    SDL_SetWindowPosition(mNative, Saturate32(int64_t(x) + b.left), Saturate32(int64_t(y) + b.top));
 }
 
 void Window::SetClientSize(int32_t width, int32_t height)

@@ -44,6 +44,21 @@ struct CreateParams {
     uint32_t style = 0;
 };
 
+// A window's outer top-left corner moved, where needed, so that its title bar
+// can be reached: the window's top edge lies on one of `desktops` with at least
+// `grip` pixels of it across and below it. A corner that already does stays;
+// any other goes to the nearest such place (on the nearest rectangle, the first
+// on a tie). Sums are taken in 64 bits, so corners near the int limits work.
+void KeepTitleBarOnDesktop(int32_t& x, int32_t& y, int32_t width, const std::vector<Rect>& desktops,
+                           int32_t grip = 64);
+
+// True when windows of this program will be seen. The video system must start,
+// and unless the user chose a driver (SDL_VIDEODRIVER set, such as the tests'
+// "dummy"), it must have found a display rather than falling back to an
+// off-screen driver. Otherwise says so on stderr, prefixed with `program`, and
+// answers false.
+bool RequireDisplay(const char* program);
+
 // Answers of the default procedure: WM_CLOSE destroys the window, WM_PAINT
 // validates it, everything else answers 0.
 intptr_t DefaultWindowProcedure(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -53,6 +68,8 @@ public:
     // Creates a hidden window whose client area is width x height at (x, y).
     // Sends WM_NCCREATE and WM_CREATE (lParam = &CreateParams) through
     // `procedure`; a WM_CREATE answer of -1 destroys the window and fails.
+    // The window system owns the object (Destroy ends it, also from inside its
+    // own messages), so the answer is a handle, never an owner.
     static Window* Create(const std::string& titleUtf8, int32_t x, int32_t y, int32_t width, int32_t height,
                           uint32_t style, WindowProcedure procedure, void* createParam);
 
@@ -73,6 +90,9 @@ public:
     // The usable desktop rectangle of the first display; 800 x 600 at (0, 0)
     // when it cannot be read.
     static Rect DesktopRect();
+    // The usable rectangle of every display, the first display first; the one
+    // rectangle of DesktopRect when none can be read.
+    static std::vector<Rect> DesktopRects();
 
     intptr_t Send(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
     void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);

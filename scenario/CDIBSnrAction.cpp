@@ -7,12 +7,12 @@
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "platform/ByteStream.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
 
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
 
 // Body bytes of the set-up record after the type word.
 constexpr size_t kParamBody = kSnrActionParamSize - 4;
@@ -87,15 +87,9 @@ void CDIBSnrAction::Stop()
     mbStopped = 0;
 }
 
-void CDIBSnrAction::Move(bool skip)
+void CDIBSnrAction::Move(bool, int32_t ms)
 {
     TRACE("CDIBSnrAction::Move");
-    MoveBy(skip, FrameTime());
-}
-
-void CDIBSnrAction::MoveBy(bool, int32_t ms)
-{
-    TRACE("CDIBSnrAction::MoveBy");
     if (!mbActive) return;
     switch (mnType) {
     case SNRACT_2DROT: Move2DRot(ms); break;
@@ -131,8 +125,6 @@ void CDIBSnrAction::BeginMove()
         mbActive = 0;
     }
 }
-
-int32_t CDIBSnrAction::FrameTime() { return gpMainWindow ? gpMainWindow->mnFrameTime : 0; }
 
 CSpriteCache* CDIBSnrAction::SpriteCache() { return Cache(); }
 

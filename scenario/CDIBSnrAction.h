@@ -131,11 +131,9 @@ public:
     virtual bool Setup(const SnrActionParam* param);
     virtual void Play();
     virtual void Stop();
-    // Nothing while not active; otherwise the kind's Move with the main
-    // window's frame time. No kind changes its pace for skip.
-    virtual void Move(bool skip);
-    // The same with the frame's milliseconds given (tests, tools).
-    void MoveBy(bool skip, int32_t ms);
+    // Nothing while not active; otherwise the kind's Move with the frame's
+    // milliseconds. No kind changes its pace for skip.
+    virtual void Move(bool skip, int32_t ms);
     // The kind's drawing; an object that is not set up draws nothing.
     virtual void Draw(const SnrDrawParam* param);
 
@@ -159,12 +157,15 @@ public:
     // The whole-source quad of a request: (x, y) to (x + w - 1, y + h - 1) at
     // depth z, the source's corners, the request's colour. Saturates to 16 bits.
     static void MakeQuad(const SnrDrawParam* param, DIBVERTEX* quad);
+    // Orders the rain's draw list by projected depth (pos[0].z), ascending, in
+    // the order of the exchange sort the rain has always used: each place in
+    // turn swaps with every later quad of lower depth, so equal depths do not
+    // keep their order. Takes O(n log n).
+    static void SortRainOrder(DIBVERTEX** order, int32_t count);
 
 protected:
     // The flag step every kind but Raster begins its Move with.
     void BeginMove();
-    // The frame time the kinds add.
-    static int32_t FrameTime();
     static CSpriteCache* SpriteCache();
 
     // Helpers of the kinds (in the kinds' files).

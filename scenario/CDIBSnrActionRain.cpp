@@ -1,9 +1,11 @@
 // The rain kind: falling drops, each a copy of one drop sprite, drawn around
 // the layer (split behind and in front of it when the layer blends).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBImage.h"
@@ -19,6 +21,49 @@ namespace {
 
 // A fall time below 1 ms counts as 1 ms (it divides every drop's progress).
 int32_t FallTime(int32_t t) { return t < 1 ? 1 : t; }
+
+// Counts over places 0 to n - 1 (a Fenwick tree, padded to a power of two).
+class CountTree {
+public:
+    explicit CountTree(size_t n) : mTree(std::bit_ceil(std::max<size_t>(n, 1)) + 1, 0) {}
+    // Places 0 to n - 1 counted once each, the tree built in one pass.
+    void Fill(size_t n)
+    {
+        for (size_t i = 1; i <= n; ++i) mTree[i] = 1;
+        for (size_t i = 1; i < mTree.size(); ++i) {
+            const size_t up = i + (i & (0 - i));
+            if (up < mTree.size()) mTree[up] += mTree[i];
+        }
+    }
+    void Add(size_t place, int32_t d)
+    {
+        for (size_t i = place + 1; i < mTree.size(); i += i & (0 - i)) mTree[i] += d;
+    }
+    // The count of places below `end`.
+    int32_t Below(size_t end) const
+    {
+        int32_t sum = 0;
+        for (size_t i = end; i > 0; i -= i & (0 - i)) sum += mTree[i];
+        return sum;
+    }
+    // The place holding the k-th count (from 0; k below the total), each place
+    // counted at most once. Branch-free steps: which way each goes cannot be
+    // foreseen.
+    size_t Kth(int32_t k) const
+    {
+        size_t at = 0;
+        for (size_t step = (mTree.size() - 1) / 2; step > 0; step /= 2) {
+            const int32_t c = mTree[at + step];
+            const size_t take = size_t(0) - size_t(c <= k);
+            at |= step & take;
+            k -= c & int32_t(take);
+        }
+        return at;
+    }
+
+private:
+    std::vector<int32_t> mTree;
+};
 
 }  // namespace
 
@@ -139,6 +184,93 @@ void CDIBSnrAction::MoveRain(int32_t f)
     mbUpdated = 1;
 }
 
+// The exchange sort's order without its n² steps. A pass of the exchange sort
+// (place i swaps with every later quad of lower depth) moves the strict running
+// minima of the rest one minimum further on and takes the first lowest quad.
+// Restricted to the quads of depth at most v, a pass does the same as on that
+// sub-list alone, so the order among the quads of depth v is that of the
+// exchange sort of this sub-list, in which they lie deepest. There, a
+// quad of depth v moves only while it leads the list: the leading run of depth
+// v quads turns by one place for each lower quad that comes after one of them,
+// and the run is taken last in its final order.
+//
+// So for each depth, in the list's order: each quad of that depth joins the
+// end of the run, then the run turns by the count of lower quads up to the next
+// one. The run is kept as a ring read from a moving start: a quad joins the
+// ring just before the start, and turning moves the start. The places in the
+// ring come from the joining places in reverse, each the k-th of the places
+// still free.
+void CDIBSnrAction::SortRainOrder(DIBVERTEX** order, int32_t count)
+{
+    TRACE("CDIBSnrAction::SortRainOrder");
+    if (!order || count < 2) return;
+    const size_t n = size_t(count);
+    // The list's places by depth, equal depths in the list's order: two stable
+    // counting passes over the depth made unsigned, low byte first.
+    std::vector<uint16_t> depth(n);
+    for (size_t i = 0; i < n; ++i) depth[i] = uint16_t(order[i]->pos[0].z ^ 0x8000);
+    std::vector<int32_t> byDepth(n), byLow(n);
+    for (size_t i = 0; i < n; ++i) byLow[i] = int32_t(i);
+    for (int shift : {0, 8}) {
+        size_t start[257] = {};
+        for (size_t i = 0; i < n; ++i) ++start[((depth[i] >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        std::vector<int32_t>& to = shift == 0 ? byDepth : byLow;
+        const std::vector<int32_t>& from = shift == 0 ? byLow : byDepth;
+        for (size_t k = 0; k < n; ++k) to[start[(depth[size_t(from[k])] >> shift) & 0xFF]++] = from[k];
+    }
+    byDepth.swap(byLow);
+    // Each quad's count of lower quads before it in the list, through the ranks
+    // of the depths (few distinct ones in a rain: the counts stay small).
+    std::vector<int32_t> rank(n), lowerBefore(n);
+    size_t ranks = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && depth[size_t(byDepth[k])] != depth[size_t(byDepth[k - 1])]) ++ranks;
+        rank[size_t(byDepth[k])] = int32_t(ranks);
+    }
+    CountTree seen(ranks + 1);
+    for (size_t i = 0; i < n; ++i) {
+        lowerBefore[i] = seen.Below(size_t(rank[i]));
+        seen.Add(size_t(rank[i]), 1);
+    }
+    std::vector<DIBVERTEX*> sorted;
+    sorted.reserve(n);
+    std::vector<int32_t> joinAt, ring;
+    for (size_t first = 0; first < n;) {
+        size_t end = first + 1;
+        while (end < n && depth[size_t(byDepth[end])] == depth[size_t(byDepth[first])]) ++end;
+        const size_t m = end - first;
+        if (m == 1) {
+            sorted.push_back(order[byDepth[first]]);
+            first = end;
+            continue;
+        }
+        joinAt.resize(m);
+        size_t start = 0;  // the run's start in the ring
+        for (size_t t = 0; t < m; ++t) {
+            // Joins just before the start; the old start stays the start.
+            joinAt[t] = int32_t(start);
+            if (t > 0) ++start;
+            // The lower quads after this one and before the next of its depth
+            // (all `first` lower quads of the list after the last one).
+            const int32_t before = lowerBefore[size_t(byDepth[first + t])];
+            const int32_t upTo = t + 1 < m ? lowerBefore[size_t(byDepth[first + t + 1])] : int32_t(first);
+            start = (start + size_t(upTo - before)) % (t + 1);
+        }
+        ring.assign(m, 0);
+        CountTree free(m);
+        free.Fill(m);
+        for (size_t t = m; t-- > 0;) {
+            const size_t place = free.Kth(joinAt[t]);
+            free.Add(place, -1);
+            ring[place] = byDepth[first + t];
+        }
+        for (size_t k = 0; k < m; ++k) sorted.push_back(order[ring[(start + k) % m]]);
+        first = end;
+    }
+    std::copy(sorted.begin(), sorted.end(), order);
+}
+
 void CDIBSnrAction::DrawRain(const SnrDrawParam* param)
 {
     TRACE("CDIBSnrAction::DrawRain");
@@ -185,10 +317,7 @@ void CDIBSnrAction::DrawRain(const SnrDrawParam* param)
             if (param->pCamera) param->pCamera->Transform(&q, 1);
             d.order[listed++] = &q;
         }
-        // Exchange sort by projected depth, ascending; equal depths keep their order.
-        for (int32_t i = 0; i < listed; ++i)
-            for (int32_t j = i + 1; j < listed; ++j)
-                if (d.order[j]->pos[0].z < d.order[i]->pos[0].z) std::swap(d.order[i], d.order[j]);
+        SortRainOrder(d.order, listed);
     }
     DIBVERTEX layer;
     MakeQuad(param, &layer);

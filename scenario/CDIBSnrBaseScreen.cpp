@@ -2,6 +2,8 @@
 // tests and the scenario-state record.
 #include "scenario/CDIBSnrBaseScreen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -11,10 +13,10 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "framework/CInput.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -36,7 +38,7 @@ constexpr uint8_t kLatchKeys[kLatchCount] = {VK_LBUTTON, VK_RBUTTON, VK_RETURN, 
 const KEYTBL kSoundSkipTbl[] = {{VK_RETURN, 1}, {VK_LBUTTON, 1}, {0, 0}};
 const KEYTBL kPageSkipTbl[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 
-CInput* Input() { return gpMainWindow ? gpMainWindow->mpInput : nullptr; }
+CInput* Input() { return GetServices().GetInput(); }
 
 bool KeyIs(uint8_t key, int32_t mode)
 {
@@ -46,10 +48,7 @@ bool KeyIs(uint8_t key, int32_t mode)
     return input->CheckKey(&e);
 }
 
-void Quit()
-{
-    if (gpMainWindow) gpMainWindow->PostQuit();
-}
+void Quit() { GetServices().PostQuit(); }
 
 }  // namespace
 
@@ -67,7 +66,7 @@ CDIBSnrBaseScreen::~CDIBSnrBaseScreen()
 CSnrBuffer* CDIBSnrBaseScreen::MakeBoundReader()
 {
     TRACE("CDIBSnrBaseScreen::MakeBoundReader");
-    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    CSaveData* save = GetServices().GetSaveData();
     if (!save) return nullptr;
     CSnrBuffer* reader = new (std::nothrow) CSnrBuffer();
     if (!reader) return nullptr;
@@ -86,9 +85,9 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     Release();
     if (param) mParam = *param;
     else mParam = SnrScreenParam{};
-    CSaveData* save = gpMainWindow ? gpMainWindow->mpSaveData : nullptr;
+    CSaveData* save = GetServices().GetSaveData();
     if (!save) {
-        if (gpMainWindow) gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpSaveData");
         return false;
     }
     if (!mpParent)
@@ -96,12 +95,12 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     for (int i = 0; i < kSavePlayValues; ++i) debugcompanion::OnUpdateValue(i, save->mnValue[i]);
 
     if (!CreatePages()) {
-        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpVVram");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpVVram");
         return false;
     }
     mpBuffer = MakeBoundReader();
     if (!mpBuffer) {
-        gpMainWindow->ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
+        GetServices().ErrorETC("CDIBSnrBaseScreen", "mpBuffer");
         return false;
     }
     mbContinue = 0;
@@ -117,18 +116,19 @@ void CDIBSnrBaseScreen::Release()
     DeletePages();
     delete mpBuffer;
     mpBuffer = nullptr;
-    if (gpMainWindow && gpMainWindow->mpBGMBuffer) gpMainWindow->mpBGMBuffer->mbSmallVolume = 0;
+    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) bgm->mbSmallVolume = 0;
 }
 
-void CDIBSnrBaseScreen::Move()
+void CDIBSnrBaseScreen::Move(int32_t ms)
 {
     TRACE("CDIBSnrBaseScreen::Move");
     const uint32_t start = platform::NowMs();
     for (int i = 0; i < kLatchCount; ++i)
         if (KeyIs(kLatchKeys[i], 1)) mbKeyLatch[i] = 1;
-    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime) {
-        const int32_t frame = gpMainWindow ? gpMainWindow->mnFrameTime : 0;
-        if (frame > 0) mnWaitCount += uint32_t(frame);
+    if (mnWaitTime != kSnrNoTimeLimit && mnWaitCount < mnWaitTime && ms > 0) {
+        // Saturates: wrapping round would step past a target near the end of
+        // the range (a damaged save) and wait for ever.
+        mnWaitCount = uint32_t(std::min<uint64_t>(uint64_t(mnWaitCount) + uint32_t(ms), UINT32_MAX));
     }
     mbContinue = 0;
     if (!mbHalt) {
@@ -138,7 +138,7 @@ void CDIBSnrBaseScreen::Move()
             if (mpBuffer && mpBuffer->HasFile()) debugcompanion::OnSnrCmdChange(mpBuffer->GetPos());
         } while (!mbHalt && mbContinue && platform::NowMs() - start < kSnrFrameBudgetMs);
     }
-    MovePages();
+    MovePages(ms);
 }
 
 void CDIBSnrBaseScreen::Draw(CDIBImage* target)
@@ -219,81 +219,11 @@ void CDIBSnrBaseScreen::Dispatch()
         ErrorMsg(Sj(kTextStreamEndName).c_str(), Sj(kTextStreamEnd).c_str(), true);
         return;
     }
-    using namespace snr;
     switch (mpBuffer->GetCmdID()) {
-    case kCmdLPT: MoveCmdLPT(); break;
-    case kCmdLS: MoveCmdLS(); break;
-    case kCmdJP: MoveCmdJP(); break;
-    case kCmdONJP: MoveCmdONJP(); break;
-    case kCmdMOV: MoveCmdMOV(); break;
-    case kCmdIF: MoveCmdIF(); break;
-    case kCmdATIMES: MoveCmdATIMES(); break;
-    case kCmdAWAIT: MoveCmdAWAIT(); break;
-    case kCmdRANDOM: MoveCmdRANDOM(); break;
-    case kCmdCMPSTR: MoveCmdCMPSTR(); break;
-    case kCmdIMREAD: MoveCmdIMREAD(); break;
-    case kCmdIMFREE: MoveCmdIMFREE(); break;
-    case kCmdLYIMAGE: MoveCmdLYIMAGE(); break;
-    case kCmdLYPOS: MoveCmdLYPOS(); break;
-    case kCmdLYSIZE: MoveCmdLYSIZE(); break;
-    case kCmdLYCOLOR: MoveCmdLYCOLOR(); break;
-    case kCmdLYBLEND: MoveCmdLYBLEND(); break;
-    case kCmdLYANTI: MoveCmdLYANTI(); break;
-    case kCmdLYACTION: MoveCmdLYACTION(); break;
-    case kCmdLYCAMSTATE: MoveCmdLYCAMSTATE(); break;
-    case kCmdOVERLAP: MoveCmdOVERLAP(); break;
-    case kCmdCAMMOVE: MoveCmdCAMMOVE(); break;
-    case kCmdCURSOR: MoveCmdCURSOR(); break;
-    case kCmdMOVIE: MoveCmdMOVIE(); break;
-    case kCmdBGMLIST: MoveCmdBGMLIST(); break;
-    case kCmdBGMPLAY: MoveCmdBGMPLAY(); break;
-    case kCmdBGMSTOP: MoveCmdBGMSTOP(); break;
-    case kCmdBGMWAIT: MoveCmdBGMWAIT(); break;
-    case kCmdVOICELIST: MoveCmdVOICELIST(); break;
-    case kCmdVOICEPLAY: MoveCmdVOICEPLAY(); break;
-    case kCmdVOICESTOP: MoveCmdVOICESTOP(); break;
-    case kCmdVOICEWAIT: MoveCmdVOICEWAIT(); break;
-    case kCmdSEPLAY: MoveCmdSEPLAY(); break;
-    case kCmdSESTOP: MoveCmdSESTOP(); break;
-    case kCmdSEWAIT: MoveCmdSEWAIT(); break;
-    case kCmdSEREAD: MoveCmdSEREAD(); break;
-    case kCmdSEFREE: MoveCmdSEFREE(); break;
-    case kCmdMSG: MoveCmdMSG(); break;
-    case kCmdMWO: MoveCmdMWO(); break;
-    case kCmdMWC: MoveCmdMWC(); break;
-    case kCmdSELECT: MoveCmdSELECT(); break;
-    case kCmdCHKSCEXEC: MoveCmdCHKSCEXEC(); break;
-    case kCmdSUBTITLE: MoveCmdSUBTITLE(); break;
-    case kCmdSETCGFLAG: MoveCmdSETCGFLAG(); break;
-    case kCmdSETSCENEFLAG: MoveCmdSETSCENEFLAG(); break;
-    case kCmdSETMESSKIP: MoveCmdSETMESSKIP(); break;
-    case kCmdSELITEM: MoveCmdSELITEM(); break;
-    case kCmdMESFTSIZE: MoveCmdMESFTSIZE(); break;
-    case kCmdMESFTCOLOR: MoveCmdMESFTCOLOR(); break;
-    case kCmdMESFTBLOD: MoveCmdMESFTBLOD(); break;
-    case kCmdMESFTSHADOW: MoveCmdMESFTSHADOW(); break;
-    case kCmdMESTXAREA: MoveCmdMESTXAREA(); break;
-    case kCmdMESTXKINSOKU: MoveCmdMESTXKINSOKU(); break;
-    case kCmdMESTXDOWN: MoveCmdMESTXDOWN(); break;
-    case kCmdMESNAME: MoveCmdMESNAME(); break;
-    case kCmdMESVPLAY: MoveCmdMESVPLAY(); break;
-    case kCmdMESVSTOP: MoveCmdMESVSTOP(); break;
-    case kCmdMESRUN: MoveCmdMESRUN(); break;
-    case kCmdBLOGSAVEBEGIN: MoveCmdBLOGSAVEBEGIN(); break;
-    case kCmdBLOGSAVEEND: MoveCmdBLOGSAVEEND(); break;
-    case kCmdSELMAKE: MoveCmdSELMAKE(); break;
-    case kCmdSELRUN: MoveCmdSELRUN(); break;
-    case kCmdACTMAKE: MoveCmdACTMAKE(); break;
-    case kCmdACTFREE: MoveCmdACTFREE(); break;
-    case kCmdACTPLAY: MoveCmdACTPLAY(); break;
-    case kCmdACTSTOP: MoveCmdACTSTOP(); break;
-    case kCmdSCREENACT: MoveCmdSCREENACT(); break;
-    case kCmdSAVESAM: MoveCmdSAVESAM(); break;
-    case kCmdFACE: MoveCmdFACE(); break;
-    case kCmdMOVIEPAUSE: MoveCmdMOVIEPAUSE(); break;
-    case kCmdMOVIERATE: MoveCmdMOVIERATE(); break;
-    case kCmdMOVIELOOP: MoveCmdMOVIELOOP(); break;
-    case kCmdEND: MoveCmdEND(); break;
+#define KEVA_SNR_CASE(id, name) \
+    case id: MoveCmd##name(); break;
+        KEVA_SNR_COMMANDS(KEVA_SNR_CASE)
+#undef KEVA_SNR_CASE
     default: MoveCmdUnknow(); break;
     }
 }
@@ -310,7 +240,7 @@ void CDIBSnrBaseScreen::StepOver(bool next)
 void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
 {
     TRACE("CDIBSnrBaseScreen::ErrorMsg");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
+    GetServices().ErrorMsg(Sj(kFmtMsg).c_str(), name ? name : "", text ? text : "");
     if (quit) {
         Halt();
         Quit();
@@ -320,7 +250,7 @@ void CDIBSnrBaseScreen::ErrorMsg(const char* name, const char* text, bool quit)
 void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
 {
     TRACE("CDIBSnrBaseScreen::ErrorNumParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
+    GetServices().ErrorMsg(Sj(kFmtNumParam).c_str(), name ? name : "", int(count));
     Halt();
     Quit();
 }
@@ -328,7 +258,7 @@ void CDIBSnrBaseScreen::ErrorNumParam(const char* name, int32_t count)
 void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
 {
     TRACE("CDIBSnrBaseScreen::ErrorTypeParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
+    GetServices().ErrorMsg(Sj(kFmtTypeParam).c_str(), name ? name : "", int(position));
     Halt();
     Quit();
 }
@@ -336,7 +266,7 @@ void CDIBSnrBaseScreen::ErrorTypeParam(const char* name, int32_t position)
 void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
 {
     TRACE("CDIBSnrBaseScreen::ErrorParam");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
+    GetServices().ErrorMsg(Sj(kFmtParam).c_str(), name ? name : "", int(position));
     Halt();
     Quit();
 }
@@ -344,7 +274,7 @@ void CDIBSnrBaseScreen::ErrorParam(const char* name, int32_t position)
 void CDIBSnrBaseScreen::ErrorRead(const char* name, const char* fileName, bool quit)
 {
     TRACE("CDIBSnrBaseScreen::ErrorRead");
-    if (gpMainWindow) gpMainWindow->ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
+    GetServices().ErrorMsg(Sj(kFmtRead).c_str(), name ? name : "", fileName ? fileName : "");
     if (quit) {
         Halt();
         Quit();
@@ -366,7 +296,7 @@ bool CDIBSnrBaseScreen::IsSoundSkip() const
     if (input && input->CheckKeyTbl(kSoundSkipTbl)) return true;
     if (mbSkip) return true;
     if (KeyIs(VK_MBUTTON, 2) || KeyIs(VK_CONTROL, 2)) return true;
-    return gpMainWindow && gpMainWindow->mbNoneEffect;
+    return GetServices().IsNoneEffect();
 }
 
 bool CDIBSnrBaseScreen::IsPageSkip() const
@@ -375,5 +305,5 @@ bool CDIBSnrBaseScreen::IsPageSkip() const
     CInput* input = Input();
     if (input && input->CheckKeyTbl(kPageSkipTbl)) return true;
     if (mbSkip) return true;
-    return gpMainWindow && gpMainWindow->mbNoneEffect;
+    return GetServices().IsNoneEffect();
 }

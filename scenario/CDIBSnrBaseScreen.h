@@ -6,8 +6,9 @@
 // always runs, the following ones only while the last handler set the continue
 // flag and less than 30 ms have passed since the frame began; then the pages
 // move. Every command has its own virtual handler (MoveCmd + the command's
-// name); the game's scenario screen overrides the message, choice, movie,
-// save-point and end commands.
+// name), declared and dispatched from the command table (SnrCommandTable.h);
+// the game's scenario screen overrides the message, choice, movie, save-point
+// and end commands.
 //
 // Handlers check the parameter count first and then the kind of each parameter
 // before they use it; a wrong count or kind, a command without a handler and
@@ -21,6 +22,7 @@
 #include <cstdint>
 
 #include "framework/CDIBBaseScreen.h"
+#include "scenario/SnrCommandTable.h"
 
 class ByteReader;
 class ByteWriter;
@@ -53,7 +55,7 @@ public:
     using CDIBBaseScreen::Initialize;
     virtual bool Initialize(const SnrScreenParam* param);
     void Release() override;
-    void Move() override;
+    void Move(int32_t ms) override;
     void Draw(CDIBImage* target) override;
     void CopyImage(CDIBImage* target) override;
     void Update() override;
@@ -83,81 +85,12 @@ public:
     bool IsSoundSkip() const;
     bool IsPageSkip() const;
 
-    // Command handlers, in command-id order.
+    // Command handlers: MoveCmdUnknow for an id without a row of the command
+    // table, then one per row (MoveCmdLPT ... MoveCmdEND), in command-id order.
     virtual void MoveCmdUnknow();
-    virtual void MoveCmdLPT();
-    virtual void MoveCmdLS();
-    virtual void MoveCmdJP();
-    virtual void MoveCmdONJP();
-    virtual void MoveCmdMOV();
-    virtual void MoveCmdIF();
-    virtual void MoveCmdATIMES();
-    virtual void MoveCmdAWAIT();
-    virtual void MoveCmdRANDOM();
-    virtual void MoveCmdCMPSTR();
-    virtual void MoveCmdIMREAD();
-    virtual void MoveCmdIMFREE();
-    virtual void MoveCmdLYIMAGE();
-    virtual void MoveCmdLYPOS();
-    virtual void MoveCmdLYSIZE();
-    virtual void MoveCmdLYCOLOR();
-    virtual void MoveCmdLYBLEND();
-    virtual void MoveCmdLYANTI();
-    virtual void MoveCmdLYACTION();
-    virtual void MoveCmdLYCAMSTATE();
-    virtual void MoveCmdOVERLAP();
-    virtual void MoveCmdCAMMOVE();
-    virtual void MoveCmdCURSOR();
-    virtual void MoveCmdMOVIE();
-    virtual void MoveCmdBGMLIST();
-    virtual void MoveCmdBGMPLAY();
-    virtual void MoveCmdBGMSTOP();
-    virtual void MoveCmdBGMWAIT();
-    virtual void MoveCmdVOICELIST();
-    virtual void MoveCmdVOICEPLAY();
-    virtual void MoveCmdVOICESTOP();
-    virtual void MoveCmdVOICEWAIT();
-    virtual void MoveCmdSEPLAY();
-    virtual void MoveCmdSESTOP();
-    virtual void MoveCmdSEWAIT();
-    virtual void MoveCmdSEREAD();
-    virtual void MoveCmdSEFREE();
-    virtual void MoveCmdMSG();
-    virtual void MoveCmdMWO();
-    virtual void MoveCmdMWC();
-    virtual void MoveCmdSELECT();
-    virtual void MoveCmdCHKSCEXEC();
-    virtual void MoveCmdSUBTITLE();
-    virtual void MoveCmdSETCGFLAG();
-    virtual void MoveCmdSETSCENEFLAG();
-    virtual void MoveCmdSETMESSKIP();
-    virtual void MoveCmdSELITEM();
-    virtual void MoveCmdMESFTSIZE();
-    virtual void MoveCmdMESFTCOLOR();
-    virtual void MoveCmdMESFTBLOD();
-    virtual void MoveCmdMESFTSHADOW();
-    virtual void MoveCmdMESTXAREA();
-    virtual void MoveCmdMESTXKINSOKU();
-    virtual void MoveCmdMESTXDOWN();
-    virtual void MoveCmdMESNAME();
-    virtual void MoveCmdMESVPLAY();
-    virtual void MoveCmdMESVSTOP();
-    virtual void MoveCmdMESRUN();
-    virtual void MoveCmdBLOGSAVEBEGIN();
-    virtual void MoveCmdBLOGSAVEEND();
-    virtual void MoveCmdSELMAKE();
-    virtual void MoveCmdSELRUN();
-    virtual void MoveCmdACTMAKE();
-    virtual void MoveCmdACTFREE();
-    virtual void MoveCmdACTPLAY();
-    virtual void MoveCmdACTSTOP();
-    virtual void MoveCmdSCREENACT();
-    virtual void MoveCmdSAVESAM();
-    virtual void MoveCmdFACE();
-    virtual void MoveCmdMOVIEPAUSE();
-    virtual void MoveCmdMOVIERATE();
-    virtual void MoveCmdMOVIELOOP();
-    virtual void MoveCmdEND();
+#define KEVA_SNR_HANDLER(id, name) virtual void MoveCmd##name();
+    KEVA_SNR_COMMANDS(KEVA_SNR_HANDLER)
+#undef KEVA_SNR_HANDLER
 
     // Inspection (tools, tests).
     CSnrBuffer* GetBuffer() const { return mpBuffer; }
@@ -189,7 +122,7 @@ protected:
     // The pages' part of the frame, drawing and record (CDIBSnrBaseScreenImage.cpp).
     bool CreatePages();
     void DeletePages();
-    void MovePages();
+    void MovePages(int32_t ms);
     void DrawPages(CDIBImage* target, bool whole);
     void SavePages(ByteWriter& out) const;
     bool LoadPages(ByteReader& in);

@@ -10,15 +10,15 @@
 #include "scenario/CDIBSnrBaseScreenParams.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
 #include "core/Random.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
 
-CSaveData* GameState() { return gpMainWindow ? gpMainWindow->mpSaveData : nullptr; }
+CSaveData* GameState() { return GetServices().GetSaveData(); }
 
 void SetValue(int32_t index, int32_t value)
 {
@@ -92,9 +92,9 @@ void CDIBSnrBaseScreen::MoveCmdLS()
     if (!p.Exact(1) || !p.Str(name, kSnrNameSize)) return;
     CSnrBuffer* next = MakeBoundReader();
     if (!next) {
-        if (gpMainWindow) gpMainWindow->ErrorMemory("CDIBSnrBaseScreen", "mpBuffer");
+        GetServices().ErrorMemory("CDIBSnrBaseScreen", "mpBuffer");
         Halt();
-        if (gpMainWindow) gpMainWindow->PostQuit();
+        GetServices().PostQuit();
         return;
     }
     if (!next->Read(name.c_str())) {
@@ -276,7 +276,7 @@ void CDIBSnrBaseScreen::MoveCmdCMPSTR()
 void CDIBSnrBaseScreen::MoveCmdEND()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdEND");
-    if (gpMainWindow) gpMainWindow->PostQuit();
+    GetServices().PostQuit();
     mbRun = 0;
     mbContinue = 0;
     Halt();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphics/CDIBCamera.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
@@ -21,8 +22,8 @@
 #include "scenario/CDIBSnrVVram.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -30,8 +31,8 @@ namespace {
 constexpr int32_t kBackPage = 1;  // what the debug companion calls the back page
 constexpr int32_t kSystemCursors = 16;
 
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
-CSaveData* GameState() { return gpMainWindow ? gpMainWindow->mpSaveData : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
+CSaveData* GameState() { return GetServices().GetSaveData(); }
 
 void SendLayerImage(int32_t layer, const CDIBSnrLayer* l, const char* name)
 {
@@ -67,10 +68,10 @@ void CDIBSnrBaseScreen::DeletePages()
     mpVVram = nullptr;
 }
 
-void CDIBSnrBaseScreen::MovePages()
+void CDIBSnrBaseScreen::MovePages(int32_t ms)
 {
     TRACE("CDIBSnrBaseScreen::MovePages");
-    if (mpVVram) mpVVram->Move(mbSkip != 0);
+    if (mpVVram) mpVVram->Move(mbSkip != 0, ms);
 }
 
 void CDIBSnrBaseScreen::DrawPages(CDIBImage* target, bool whole)
@@ -378,10 +379,8 @@ void CDIBSnrBaseScreen::MoveCmdCURSOR()
         p.FailParam(2);
         return;
     }
-    if (gpMainWindow) {
-        if (isName) gpMainWindow->SetCursorList(int(slot), name.c_str());
-        else gpMainWindow->SetCursorList(int(slot), int(index));
-    }
+    if (isName) GetServices().SetCursorList(int(slot), name.c_str());
+    else GetServices().SetCursorList(int(slot), int(index));
     StepOver(true);
 }
 
@@ -531,8 +530,7 @@ void WithMovie(const std::string& name, Fn apply)
     if (!cache) return;
     CDIBSprite* sprite = cache->Read(name.c_str());
     if (!sprite) return;
-    const SnrMovieOps* ops = CDIBSnrLayer::GetMovieOps();
-    if (ops && CDIBSnrLayer::IsMovieSprite(sprite)) apply(*ops, sprite);
+    if (CDIBMovieSprite* movie = CDIBMovieSprite::From(sprite)) apply(*movie);
     cache->Free(sprite);
 }
 
@@ -545,9 +543,7 @@ void CDIBSnrBaseScreen::MoveCmdMOVIEPAUSE()
     std::string name;
     int32_t flag = 0;
     if (!p.Exact(2) || !p.Str(name) || !p.Num(flag)) return;
-    WithMovie(name, [&](const SnrMovieOps& ops, CDIBSprite* movie) {
-        if (ops.SetPause) ops.SetPause(movie, flag != 0);
-    });
+    WithMovie(name, [&](CDIBMovieSprite& movie) { movie.SetPause(flag != 0); });
     StepOver(false);
 }
 
@@ -559,15 +555,10 @@ void CDIBSnrBaseScreen::MoveCmdMOVIERATE()
     int32_t percent = 0;
     if (!p.Exact(2) || !p.Str(name) || !p.Num(percent)) return;
     const float rate = float(percent) * 0.01f;
-    WithMovie(name, [&](const SnrMovieOps& ops, CDIBSprite* movie) {
-        if (ops.SetRate) ops.SetRate(movie, rate);
-    });
+    WithMovie(name, [&](CDIBMovieSprite& movie) { movie.SetRate(rate); });
     StepOver(false);
 }
 
-// Restarting a movie sprite with a loop limit belongs to the movie player,
-// which the layers' movie operations do not reach yet: the sprite is only
-// looked up.
 void CDIBSnrBaseScreen::MoveCmdMOVIELOOP()
 {
     TRACE("CDIBSnrBaseScreen::MoveCmdMOVIELOOP");
@@ -575,6 +566,6 @@ void CDIBSnrBaseScreen::MoveCmdMOVIELOOP()
     std::string name;
     int32_t loops = 0;
     if (!p.Exact(2) || !p.Str(name) || !p.Num(loops)) return;
-    WithMovie(name, [&](const SnrMovieOps&, CDIBSprite*) {});
+    WithMovie(name, [&](CDIBMovieSprite& movie) { movie.Play(loops); });
     StepOver(false);
 }

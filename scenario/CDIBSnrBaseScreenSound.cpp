@@ -23,7 +23,7 @@
 #include "scenario/CDIBSnrBaseScreenParams.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -36,10 +36,10 @@ constexpr size_t kListNameMax = kSaveNameSize - 1;
 // The handle of the effect played last by name; it lives for the whole run.
 int32_t gnLastSEHandle = -1;
 
-CSaveData* GameState() { return gpMainWindow ? gpMainWindow->mpSaveData : nullptr; }
-CBGMBuffer* Bgm() { return gpMainWindow ? gpMainWindow->mpBGMBuffer : nullptr; }
-CVoiceBuffer* Voice() { return gpMainWindow ? gpMainWindow->mpVoiceBuffer : nullptr; }
-CSEBuffer* Se() { return gpMainWindow ? gpMainWindow->mpSEBuffer : nullptr; }
+CSaveData* GameState() { return GetServices().GetSaveData(); }
+CBGMBuffer* Bgm() { return GetServices().GetBGMBuffer(); }
+CVoiceBuffer* Voice() { return GetServices().GetVoiceBuffer(); }
+CSEBuffer* Se() { return GetServices().GetSEBuffer(); }
 
 // Cuts a Shift-JIS name to at most `max` bytes without splitting a character.
 void FitName(std::string& name, size_t max)

@@ -10,13 +10,13 @@
 #include "scenario/CDIBSnrBaseScreenParams.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
 
-CSaveData* GameState() { return gpMainWindow ? gpMainWindow->mpSaveData : nullptr; }
+CSaveData* GameState() { return GetServices().GetSaveData(); }
 
 uint32_t Rgb(int32_t r, int32_t g, int32_t b)
 {

@@ -4,11 +4,12 @@
 
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBImage.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 const SnrLayerProp kSnrLayerDefaultProp = {
@@ -27,32 +28,11 @@ const SnrLayerProp kSnrLayerDefaultProp = {
 
 namespace {
 
-const SnrMovieOps* gMovieOps = nullptr;
-
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
 
 int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
-
-void CDIBSnrLayer::SetMovieOps(const SnrMovieOps* ops) { gMovieOps = ops; }
-const SnrMovieOps* CDIBSnrLayer::GetMovieOps() { return gMovieOps; }
-
-bool CDIBSnrLayer::IsMovieSprite(const CDIBSprite* sprite)
-{
-    if (!sprite) return false;
-    const char* name = sprite->GetClassName();
-    if (!name) return false;
-    static const char kMovie[] = "CDIBMovie";
-    for (int i = 0; i < 9; ++i) {
-        char c = name[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        char m = kMovie[i];
-        if (m >= 'a' && m <= 'z') m = char(m - 'a' + 'A');
-        if (c != m) return false;  // also stops at a shorter name's NUL
-    }
-    return true;
-}
 
 CDIBSnrLayer::CDIBSnrLayer(CDIBSnrAction* const* actions) : mpActionList(actions), mProp(kSnrLayerDefaultProp) {}
 
@@ -172,11 +152,11 @@ void CDIBSnrLayer::SetCameraState(bool camera, bool billboard, float xyRate, flo
     mProp.bDirty = 1;
 }
 
-void CDIBSnrLayer::Move()
+void CDIBSnrLayer::Move(int32_t ms)
 {
     TRACE("CDIBSnrLayer::Move");
-    if (IsMovieSprite(mProp.pImage)) {
-        if (gMovieOps && gMovieOps->Move) gMovieOps->Move(mProp.pImage, gpMainWindow ? gpMainWindow->mnFrameTime : 0);
+    if (CDIBMovieSprite::IsMovieSprite(mProp.pImage)) {
+        if (CDIBMovieSprite* movie = CDIBMovieSprite::From(mProp.pImage)) movie->Move(ms);
         mProp.bDirty = 1;  // a movie layer is redrawn every frame
         return;
     }
@@ -240,9 +220,9 @@ void CDIBSnrLayer::Save(ByteWriter& out) const
     out.U8(mProp.bDirty);
     out.FixedString(name, kSnrLayerNameBytes);
     if (CSpriteCache::IsMovieName(name.c_str())) {
-        const bool movie = IsMovieSprite(mProp.pImage) && gMovieOps;
-        out.F32(movie && gMovieOps->GetRate ? gMovieOps->GetRate(mProp.pImage) : 0.0f);
-        out.U8(movie && gMovieOps->IsPaused && gMovieOps->IsPaused(mProp.pImage) ? 1 : 0);
+        const CDIBMovieSprite* movie = CDIBMovieSprite::From(mProp.pImage);
+        out.F32(movie ? movie->GetRate() : 0.0f);
+        out.U8(movie && movie->IsPaused() ? 1 : 0);
     }
     out.I32(mProp.nX), out.I32(mProp.nY), out.I32(mProp.nZ);
     out.I32(mProp.nWidth), out.I32(mProp.nHeight);
@@ -267,9 +247,10 @@ bool CDIBSnrLayer::Load(ByteReader& in)
     if (CSpriteCache::IsMovieName(name.c_str())) {
         const float rate = in.F32();
         const uint8_t paused = in.U8();
-        if (IsMovieSprite(mProp.pImage) && gMovieOps && !in.Failed()) {
-            if (gMovieOps->SetRate) gMovieOps->SetRate(mProp.pImage, rate);
-            if (gMovieOps->SetPause) gMovieOps->SetPause(mProp.pImage, paused != 0);
+        CDIBMovieSprite* movie = CDIBMovieSprite::From(mProp.pImage);
+        if (movie && !in.Failed()) {
+            movie->SetRate(rate);
+            movie->SetPause(paused != 0);
         }
     }
     mProp.nX = in.I32(), mProp.nY = in.I32(), mProp.nZ = in.I32();

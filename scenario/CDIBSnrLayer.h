@@ -39,18 +39,6 @@ struct SnrLayerProp {
 // The game's default layer.
 extern const SnrLayerProp kSnrLayerDefaultProp;
 
-// What the layers need of a movie sprite. The movie player installs it; until
-// then movie sprites are recognised but neither moved nor asked their rate.
-struct SnrMovieOps {
-    void (*Move)(CDIBSprite* movie, int32_t ms);
-    float (*GetRate)(const CDIBSprite* movie);
-    void (*SetRate)(CDIBSprite* movie, float rate);
-    bool (*IsPaused)(const CDIBSprite* movie);
-    void (*SetPause)(CDIBSprite* movie, bool pause);
-    // Clears the moved-this-frame flag.
-    void (*ClearMoved)(CDIBSprite* movie);
-};
-
 class CDIBSnrLayer {
 public:
     // `actions` is the pages' table of kSnrActionCount animations (not owned).
@@ -71,7 +59,8 @@ public:
     virtual bool Load(ByteReader& in);
     // Gives the image back, then the default properties (not dirty).
     virtual void SetDefaultProp();
-    virtual void Move();
+    // One frame of `ms` milliseconds (a movie image advances by them).
+    virtual void Move(int32_t ms);
     // Draws the layer into `target`, through `camera` when not null.
     virtual void Draw(CDIBImage* target, CDIBCamera* camera);
 
@@ -95,11 +84,6 @@ public:
     CDIBSnrAction* GetAction() const;
     // The sprite-cache key of the image ("" when none).
     const char* GetImageName() const;
-
-    // A sprite whose class name begins with "CDIBMovie" (ASCII case ignored).
-    static bool IsMovieSprite(const CDIBSprite* sprite);
-    static void SetMovieOps(const SnrMovieOps* ops);
-    static const SnrMovieOps* GetMovieOps();
 
 protected:
     void FreeImage();

@@ -5,12 +5,13 @@
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
 #include "platform/ByteStream.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "framework/CInput.h"
+#include "core/DebugCompanion.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -18,7 +19,7 @@ namespace {
 // The page skip keys: a click of either button, Enter, or Control held.
 const KEYTBL kPageSkipKeys[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 
-CDIBDirtyRgn* DirtyRgn() { return gpMainWindow ? gpMainWindow->mpDirtyRgn : nullptr; }
+CDIBDirtyRgn* DirtyRgn() { return GetServices().GetDirtyRgn(); }
 
 void AddAllDirty()
 {
@@ -98,9 +99,9 @@ bool CDIBSnrVVram::IsPageSkip(bool skip) const
 {
     TRACE("CDIBSnrVVram::IsPageSkip");
     if (skip) return true;
-    if (!gpMainWindow) return false;
-    if (gpMainWindow->mpInput && gpMainWindow->mpInput->CheckKeyTbl(kPageSkipKeys)) return true;
-    return gpMainWindow->mbNoneEffect != 0;
+    CInput* input = GetServices().GetInput();
+    if (input && input->CheckKeyTbl(kPageSkipKeys)) return true;
+    return GetServices().IsNoneEffect();
 }
 
 void CDIBSnrVVram::RedrawPage(int32_t page)
@@ -113,7 +114,7 @@ void CDIBSnrVVram::RedrawPage(int32_t page)
         if (CDIBSnrLayer* layer = Layer(page, i)) layer->Draw(image, mpCamera[page]);
 }
 
-void CDIBSnrVVram::Move(bool skipFlag)
+void CDIBSnrVVram::Move(bool skipFlag, int32_t ms)
 {
     TRACE("CDIBSnrVVram::Move");
     if (!mpOverlap) return;
@@ -123,19 +124,19 @@ void CDIBSnrVVram::Move(bool skipFlag)
     // 1. Cameras, front first.
     for (int32_t page : {mnFront, 1 - mnFront}) {
         if (CDIBCamera* camera = mpCamera[page]) {
-            camera->Move(skip);
+            camera->Move(skip, ms);
             if (camera->mbUpdate) redraw[page] = true;
         }
     }
     // 2. Every animation, in number order.
     for (CDIBSnrAction* action : mpAction)
-        if (action) action->Move(skip);
+        if (action) action->Move(skip, ms);
     // 3. Layers: a dirty one makes its page redraw; Move decides the next flag.
     for (int32_t page = 0; page < kSnrPageCount; ++page)
         for (int32_t i = 0; i < kSnrLayerCount; ++i)
             if (CDIBSnrLayer* layer = Layer(page, i)) {
                 if (layer->IsDirty()) redraw[page] = true;
-                layer->Move();
+                layer->Move(ms);
             }
     // 4. Redraw the pages that changed.
     for (int32_t page = 0; page < kSnrPageCount; ++page)
@@ -144,7 +145,7 @@ void CDIBSnrVVram::Move(bool skipFlag)
     // 5. The transition; its end exchanges the pages.
     if (mpOverlap->mbActive) {
         if (skip) mpOverlap->mbSkip = 1;
-        mpOverlap->Move(gpMainWindow ? gpMainWindow->mnFrameTime : 0);
+        mpOverlap->Move(ms);
         if (!mpOverlap->mbActive) {
             debugcompanion::OnLayOverlap();
             for (int32_t i = 0; i < kSnrLayerCount; ++i)
@@ -161,13 +162,9 @@ void CDIBSnrVVram::Move(bool skipFlag)
     }
 
     // 7. A movie shown on several layers advances once per frame.
-    if (const SnrMovieOps* ops = CDIBSnrLayer::GetMovieOps(); ops && ops->ClearMoved) {
-        for (CDIBSnrLayer* layer : mpLayer) {
-            if (!layer) continue;
-            CDIBSprite* image = layer->GetProp().pImage;
-            if (CDIBSnrLayer::IsMovieSprite(image)) ops->ClearMoved(image);
-        }
-    }
+    for (CDIBSnrLayer* layer : mpLayer)
+        if (CDIBMovieSprite* movie = layer ? CDIBMovieSprite::From(layer->GetProp().pImage) : nullptr)
+            movie->ClearMoved();
 }
 
 void CDIBSnrVVram::Draw(CDIBImage* target)
@@ -213,7 +210,6 @@ void CDIBSnrVVram::Blt(CDIBImage* target)
 void CDIBSnrVVram::SendToDebug_LayerInfo(int32_t page, int32_t index) const
 {
     TRACE("CDIBSnrVVram::SendToDebug_LayerInfo");
-    if (!gpMainWindow || !gpMainWindow->mpDebugLib) return;
     const CDIBSnrLayer* layer = Layer(page, index);
     if (!layer) return;
     const int32_t back = page != mnFront ? 1 : 0;

@@ -43,9 +43,9 @@ public:
     // Reads the record and redraws both pages from it. False (the store then
     // holds what was read so far) when the record is short or damaged.
     virtual bool Load(ByteReader& in);
-    // `skip`: the interpreter's skip flag; the page skip keys and the
-    // "NoneEffect" setting are added here.
-    virtual void Move(bool skip);
+    // One frame of `ms` milliseconds. `skip`: the interpreter's skip flag; the
+    // page skip keys and the "NoneEffect" setting are added here.
+    virtual void Move(bool skip, int32_t ms);
     virtual void Draw(CDIBImage* target);
     virtual void Blt(CDIBImage* target);
 

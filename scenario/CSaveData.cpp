@@ -11,7 +11,7 @@
 #include "platform/ByteStream.h"
 #include "core/SjisText.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 char CSaveData::sCGList[kCGGroups][kCGEntries][kCGNames][kSaveNameSize];
@@ -38,7 +38,7 @@ bool SameName(const char* field, std::string_view name)
     return f.size() == name.size() && sjis::CompareNameNoCase(f, name) == 0;
 }
 
-CSpriteCache* Cache() { return gpMainWindow ? gpMainWindow->mpSpriteCache : nullptr; }
+CSpriteCache* Cache() { return GetServices().GetSpriteCache(); }
 
 // More blur passes than this change nothing visible on a thumbnail, and a
 // script's argument must not stall the frame that saves.

@@ -7,7 +7,8 @@
 #include "platform/FileIo.h"
 #include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
-#include "shell/CMainWindow.h"
+#include "core/InstallPath.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
@@ -141,12 +142,18 @@ bool CSaveData::SaveConfig()
 {
     TRACE("CSaveData::SaveConfig");
     const std::string folder = SaveFolderHost();
-    if (!platform::IsDirectory(folder) && !platform::MakeDirectory(folder)) return false;
-    std::vector<uint8_t> bytes;
-    WriteConfigSave(bytes);
-    std::string path = platform::FindFileNoCase(folder, kConfigFile);
-    if (path.empty()) path = folder + "/" + kConfigFile;
-    return platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+    bool ok = platform::IsDirectory(folder) || platform::MakeDirectory(folder);
+    if (ok) {
+        std::vector<uint8_t> bytes;
+        WriteConfigSave(bytes);
+        std::string path = platform::FindFileNoCase(folder, kConfigFile);
+        if (path.empty()) path = folder + "/" + kConfigFile;
+        ok = platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+    }
+    // The old file is kept; the player must still learn that the settings were not saved.
+    if (!ok)
+        GetServices().ErrorWrite("CSaveData", (GetInstallPath() + kSaveFolder + "\\" + kConfigFile).c_str());
+    return ok;
 }
 
 bool CSaveData::LoadConfig()

@@ -6,8 +6,8 @@
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
 #include "core/GameConst.h"
+#include "core/Services.h"
 #include "core/Trace.h"
 
 // Reading from the MSD data source and the reader's position record.
@@ -17,7 +17,7 @@ bool CSnrBuffer::Read(const char* name)
     TRACE("CSnrBuffer::Read");
     Release();
     mnReadError = kSnrNoFile;
-    CFileJoin* source = gpMainWindow ? gpMainWindow->GetFileJoin(game::MSD) : nullptr;
+    CFileJoin* source = GetServices().GetFileJoin(game::MSD);
     if (!source || !name || !source->Open(name)) return false;
     uint32_t size = source->GetSize();
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
@@ -30,7 +30,7 @@ bool CSnrBuffer::Read(const char* name)
     if (got != size) return false;
     if (ReadMemory(name, data.get(), size)) return true;
     // A file that is there but damaged is shown; a missing one is the caller's to report.
-    if (mnReadError == kSnrDamaged && gpMainWindow) gpMainWindow->ErrorRead("CSnrBuffer", name);
+    if (mnReadError == kSnrDamaged) GetServices().ErrorRead("CSnrBuffer", name);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/CloseSignal.h"
 #include "platform/CrashHandler.h"
 #include "platform/FileIo.h"
 #include "platform/MessageQueue.h"
@@ -14,27 +15,26 @@
 #include "shell/CMainWindow.h"
 #include "shell/CRegCtrl.h"
 #include "core/GameConst.h"
+#include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "game/CDIBMesWnd.h"
 
 namespace {
 
-void* gInstance = nullptr;
 int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
-std::string gInstallPath;
-std::string gIniPath = game::kSettingsFile;
+bool gInstallFromRegistry = false;
+
+// Signal handling lives as long as AppMain runs, whichever way it returns.
+struct CloseSignals {
+    CloseSignals() { platform::InstallCloseSignals(); }
+    ~CloseSignals() { platform::RemoveCloseSignals(); }
+};
 
 }  // namespace
 
-const std::string& GetInstallPath() { return gInstallPath; }
-const std::string& GetIniPath() { return gIniPath; }
-
-void SetInstallPath(const std::string& path)
-{
-    gInstallPath = path;
-    gIniPath = path + game::kSettingsFile;
-}
+bool InstallPathFromRegistry() { return gInstallFromRegistry; }
 
 int GetOSVersionCode()
 {
@@ -66,8 +66,12 @@ void AddPathDelimiter(std::string& path)
 CDIBBaseScreen* GetStartGameScreen()
 {
     TRACE("GetStartGameScreen");
-    // The screens' static layouts are read and the title screen made here once
-    // the game screens exist.
+    // The built-in layouts, overwritten once from each screen's definition file,
+    // in this order: title, confirmation, options, save and load, extras, then
+    // the message window. A missing file or row leaves the built-in values.
+    CDIBMesWnd::SetupStatic();
+    // No game screen to begin with: the window closes through its normal
+    // shut-down.
     return nullptr;
 }
 
@@ -75,9 +79,9 @@ std::string FindInstallPath()
 {
     TRACE("FindInstallPath");
     std::string path;
-    CRegCtrl reg(CRegCtrl::kCurrentUser);
-    if (!reg.GetString(game::kRegistryKey, game::kRegistryValue, path))
-        path = platform::Utf8ToSjis(platform::CurrentDirectory());
+    CRegCtrl reg(CRegCtrl::kCurrentUser, game::kRegistryFolder);
+    gInstallFromRegistry = reg.GetString(game::kRegistryKey, game::kRegistryValue, path);
+    if (!gInstallFromRegistry) path = platform::Utf8ToSjis(platform::CurrentDirectory());
     AddPathDelimiter(path);
     return path;
 }
@@ -88,17 +92,16 @@ unsigned StartupSeed()
     return keva::RandomSeedFromTime(t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
 }
 
-bool InitApplication(void* instance)
+bool InitApplication()
 {
     TRACE("InitApplication");
-    gInstance = instance;
     gOSVersionCode = GetOSVersionCode();
 
     SetInstallPath(FindInstallPath());
 
     keva::SeedRandom(StartupSeed());
 
-    gpMainWindow = new (std::nothrow) CMainWindow(instance);
+    gpMainWindow = new (std::nothrow) CMainWindow();
     if (!gpMainWindow) return false;
     return gpMainWindow->Create();
 }
@@ -119,7 +122,15 @@ void ReleaseApplication()
 
 int AppMain(const AppOptions& options)
 {
-    // 1-2. One instance: a second start raises the first one's window and ends.
+    // SIGTERM and SIGINT close the program from here on, boxes included.
+    CloseSignals closeSignals;
+    // Without a display nothing would be seen: say so instead of playing unseen.
+    if (!platform::RequireDisplay("keva10")) {
+        platform::Window::ShutdownVideo();
+        return -1;
+    }
+
+    // One instance: a second start raises the first one's window and ends.
     gMutex = new (std::nothrow) platform::SingleInstance(game::kMutexName, options.lockFolder);
     if (gMutex && !gMutex->Acquire()) {
         if (gMutex->OtherRunning()) {
@@ -131,13 +142,12 @@ int AppMain(const AppOptions& options)
         // The lock cannot be made at all: run without it.
     }
 
-    // 3.
-    if (!InitApplication(options.instance)) {
+    if (!InitApplication()) {
         ReleaseApplication();
         platform::Window::ShutdownVideo();
         return -1;
     }
-    // 4. Tracing starts only now.
+    // Tracing starts only now.
     TraceInit();
     if (options.installCrashHandler) {
         platform::InstallCrashHandler(platform::EnginePathToHost(GetInstallPath() + game::kCrashLogFile),
@@ -146,24 +156,36 @@ int AppMain(const AppOptions& options)
 
     if (options.startHook) options.startHook();
 
-    // 5. One message a pass, then a frame.
+    // One message a pass, then a frame. Window handlers and the translation of
+    // window-system events run inside the same catch-all as the frame.
     auto& queue = platform::MessageQueue::Instance();
     int exitCode = 0;
+    bool closeAsked = false;
     for (;;) {
-        platform::Message m;
-        bool got = queue.PeekOne(m);
-        if (got) {
-            if (m.message == platform::WM_QUIT) {
-                exitCode = static_cast<int>(static_cast<intptr_t>(m.wParam));
-                break;
-            }
-            if (m.window) queue.Dispatch(m);  // thread messages are dropped
-        }
         try {
+            // A close request (a signal) ends the game as a failure does: through
+            // the normal shut-down, without the quit question.
+            if (!closeAsked && platform::CloseRequested()) {
+                closeAsked = true;
+                if (gpMainWindow && gpMainWindow->GetHwnd()) gpMainWindow->PostQuit();
+                else queue.PostQuit(0);
+            }
+            platform::Message m;
+            bool got = queue.PeekOne(m);
+            if (got) {
+                if (m.message == platform::WM_QUIT) {
+                    exitCode = static_cast<int>(static_cast<intptr_t>(m.wParam));
+                    break;
+                }
+                if (m.window) queue.Dispatch(m);  // thread messages are dropped
+            }
             if (options.frameHook) options.frameHook();
             if (gpMainWindow) gpMainWindow->OnIdle();
+            // Without a screen flow the frame routine returns at once; wait for the
+            // next message instead of spinning.
+            if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
         } catch (...) {
-            // 6. A failed frame: crash log, box, clean-up without the settings.
+            // A failed frame: crash log, box, clean-up without the settings.
             std::string folder = GetInstallPath();
             TraceDump(folder.c_str());
             if (options.installCrashHandler) platform::RemoveCrashHandler();
@@ -172,12 +194,8 @@ int AppMain(const AppOptions& options)
             platform::Window::ShutdownVideo();
             return -1;
         }
-        // Without a screen flow the frame routine returns at once; wait for the
-        // next message instead of spinning.
-        if (!got && (!gpMainWindow || !gpMainWindow->mpRootFlow)) queue.WaitForMessage(30);
     }
 
-    // 7.
     TraceDump(nullptr);
     if (options.installCrashHandler) platform::RemoveCrashHandler();
     ReleaseApplication();

@@ -7,7 +7,6 @@
 class CDIBBaseScreen;
 
 struct AppOptions {
-    void* instance = nullptr;
     // Runtime folder of the single-instance lock; empty for the default.
     std::string lockFolder;
     // Run inside the frame's catch-all before each frame (tests make frames fail).
@@ -18,11 +17,12 @@ struct AppOptions {
     bool installCrashHandler = true;
 };
 
-// The whole program: 0 when another instance runs, -1 when start-up or a frame
-// fails, else the quit message's exit value.
+// The whole program: 0 when another instance runs, -1 when there is no display
+// or start-up or a frame fails, else the quit message's exit value (also after
+// SIGTERM or SIGINT, which close the game through the normal shut-down).
 int AppMain(const AppOptions& options);
 
-bool InitApplication(void* instance);
+bool InitApplication();
 // Deletes the main window object and gives up the single-instance lock; a second
 // call does nothing.
 void ReleaseApplication();
@@ -37,6 +37,8 @@ void AddPathDelimiter(std::string& path);
 // The install folder: the registry stand-in's "InstPath", else the current
 // folder; with its delimiter (Shift-JIS).
 std::string FindInstallPath();
+// True when the last FindInstallPath took the folder from the registry stand-in.
+bool InstallPathFromRegistry();
 
 // The first screen, or null when there is none.
 CDIBBaseScreen* GetStartGameScreen();

@@ -8,7 +8,6 @@
 
 using namespace platform;
 
-void* CAppBaseWindow::smhInstance = nullptr;
 uint16_t CAppBaseWindow::smnClassAtom = 0;
 
 namespace {
@@ -58,11 +57,10 @@ std::string& RegisteredClass()
 
 }  // namespace
 
-CAppBaseWindow::CAppBaseWindow(void* instance)
+CAppBaseWindow::CAppBaseWindow()
 {
     TRACE("CAppBaseWindow::CAppBaseWindow");
     mpPrevProc = DefaultWindowProcedure;
-    smhInstance = instance;
 }
 
 CAppBaseWindow::~CAppBaseWindow()

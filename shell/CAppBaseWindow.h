@@ -14,7 +14,7 @@
 
 class CAppBaseWindow {
 public:
-    explicit CAppBaseWindow(void* instance = nullptr);
+    CAppBaseWindow();
     virtual ~CAppBaseWindow();
     CAppBaseWindow(const CAppBaseWindow&) = delete;
     CAppBaseWindow& operator=(const CAppBaseWindow&) = delete;
@@ -96,7 +96,6 @@ public:
     uint16_t GetAtom() const { return mnAtom; }
 
     // Process-wide values.
-    static void* GetInstance() { return smhInstance; }
     static uint16_t GetClassAtom() { return smnClassAtom; }
     static const std::string& GetRegisteredClassName();
     // Forgets the registered class (tests start each case from a fresh process
@@ -118,6 +117,5 @@ private:
     void AddNameAtom();
     void DeleteNameAtom();
 
-    static void* smhInstance;
     static uint16_t smnClassAtom;
 };

@@ -2,11 +2,11 @@
 // pause, closing.
 #include "shell/CMainWindow.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "framework/CDIBBaseScreen.h"
 #include "graphics/CDIBDirtyRgn.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
 #include "media/CBGMBuffer.h"
@@ -18,23 +18,22 @@
 #include "platform/FileIo.h"
 #include "platform/Library.h"
 #include "platform/Profile.h"
+#include "platform/Registry.h"
+#include "platform/SoundDevice.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "shell/AppMain.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CRootFlow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
+#include "core/InstallPath.h"
 #include "core/Trace.h"
 
 using namespace platform;
 
 CMainWindow* gpMainWindow = nullptr;
-bool gbBGMSmallVolume = false;
-bool gbAlphaFlip = true;
 
 namespace {
-
-constexpr int kMessageBytes = 1024;
 
 std::string IniHostPath() { return EnginePathToHost(GetIniPath()); }
 
@@ -45,11 +44,11 @@ int ReadIniInt(const char* section, const char* key, const char* def, bool* hadD
     return Profile::ParseInt(text, hadDigits);
 }
 
-void WriteIniInt(const char* section, const char* key, int value)
+bool WriteIniInt(const char* section, const char* key, int value)
 {
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
-    Profile::WriteString(section, key, text, IniHostPath());
+    return Profile::WriteString(section, key, text, IniHostPath());
 }
 
 template <class T>
@@ -73,9 +72,10 @@ void DeleteDevices(CMainWindow& w)
 
 }  // namespace
 
-CMainWindow::CMainWindow(void* instance) : CAppBaseWindow(instance)
+CMainWindow::CMainWindow()
 {
     TRACE("CMainWindow::CMainWindow");
+    InstallServices(this);
 }
 
 CMainWindow::~CMainWindow()
@@ -88,21 +88,22 @@ CMainWindow::~CMainWindow()
         Window* w = ClsDetach();
         Window::Destroy(w);
     }
-    debugcompanion::Release(this);
+    ReleaseDebugLib();
     DeleteAndClear(mpRootFlow);
     DeleteAndClear(mpSaveData);
     DeleteAndClear(mpVoiceBuffer);
     DeleteAndClear(mpBGMBuffer);
     DeleteDevices(*this);
     if (gpMainWindow == this) gpMainWindow = nullptr;
+    if (IsServicesInstalled(this)) InstallServices(nullptr);
 }
 
 bool CMainWindow::Create()
 {
     TRACE("CMainWindow::Create");
-    // 1. No COM apartment on this platform.
+    // No COM apartment on this platform.
 
-    // 2. Presentation choice, window position and the "System" keys.
+    // Presentation choice, window position and the "System" keys.
     mbD3D = ReadIniInt("MainWindow", "d3d", GetOSVersionCode() == 512 ? "1" : "0") != 0;
     {
         Rect desk = Window::DesktopRect();
@@ -118,6 +119,9 @@ bool CMainWindow::Create()
             x = px;
             y = py;
         }
+        // A place off every display (a display gone, a hand-edited or damaged
+        // value up to the int limits) comes back where the title bar can be taken.
+        KeepTitleBarOnDesktop(x, y, game::kClientWidth, Window::DesktopRects());
         mWindowRect[0] = x;
         mWindowRect[1] = y;
         mWindowRect[2] = x + game::kClientWidth;
@@ -125,11 +129,16 @@ bool CMainWindow::Create()
     }
     ReadSystemIni();
 
-    // 3. The six data sources, in the game table's order.
+    // The six data sources, in the game table's order.
     for (int i = 0; i < game::kDataSourceCount; ++i) {
         const game::DataSourceEntry& e = game::kDataSources[i];
         mpFileJoin[i] = new (std::nothrow) CFileJoin();
         if (!mpFileJoin[i] || !mpFileJoin[i]->Initialize(GetInstallPath().c_str(), e.name, e.extension)) {
+            // The box names only the source: say where it was looked for.
+            std::fprintf(stderr, "keva10: no data source %s (a folder or an archive) in %s (%s %s)\n", e.name,
+                         EnginePathToHost(GetInstallPath()).c_str(),
+                         InstallPathFromRegistry() ? "InstPath in" : "the current folder, as no InstPath is in",
+                         Registry(game::kRegistryFolder).FilePath().c_str());
             ErrorMsg(Sj(msg::kFileJoinFailed).c_str(), e.name);
             // No window yet: the close request is a thread message, dropped by the loop.
             MessageQueue::Instance().Post(mhWnd, WM_CLOSE, 0, 0);
@@ -137,14 +146,14 @@ bool CMainWindow::Create()
         }
     }
 
-    // 4. The game state, with the settings save (its result is not looked at).
+    // The game state, with the settings save (its result is not looked at).
     mpSaveData = new (std::nothrow) CSaveData();
     if (!mpSaveData) return false;
     mpSaveData->Initialize();
 
-    // 5. Screen mode, corrected in the settings record. Full screen is always
-    //    possible here: without an 800 x 600 mode the desktop is covered and the
-    //    picture scaled into it.
+    // Screen mode, corrected in the settings record. Full screen is always
+    // possible here: without an 800 x 600 mode the desktop is covered and the
+    // picture scaled into it.
     ConfigRecord& config = mpSaveData->mConfig;
     if (!mbD3D) {
         DisplayMode current;
@@ -155,7 +164,7 @@ bool CMainWindow::Create()
     }
     const bool fullScreen = config.nScreenMode == 1;
 
-    // 6. The window.
+    // The window.
     if (!CreateWnd(game::Title().c_str(), game::kWindowClass, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                                                   WS_CLIPCHILDREN,
                    mWindowRect[0], mWindowRect[1], game::kClientWidth, game::kClientHeight, nullptr, nullptr, 107, 107))
@@ -164,25 +173,43 @@ bool CMainWindow::Create()
     mhWnd->MoveOuterTo(mWindowRect[0], mWindowRect[1]);
     StoreWindowRect();
 
-    // 7. The renderer presenter (falls back to the window surface).
+    // The renderer presenter (falls back to the window surface).
     if (mbD3D) InitDirect3D();
 
-    // 8.
     mpSpriteCache = new (std::nothrow) CSpriteCache();
-    if (!mpSpriteCache || !mpSpriteCache->Initialize(mpFileJoin[game::MGD])) return false;
-    // 9.
+    if (!mpSpriteCache || !mpSpriteCache->Initialize(mpFileJoin[game::MGD], mpMovieMaker.get())) return false;
     mpDirtyRgn = new (std::nothrow) CDIBDirtyRgn();
     if (!mpDirtyRgn || !mpDirtyRgn->Initialize()) return false;
-    // 10.
     mpInput = new (std::nothrow) CInput();
     if (!mpInput || !mpInput->Initialize(mhWnd, mpFileJoin[game::DATA])) return false;
-    // 11. No sound device: the players stay silent.
+    if (!CreateSoundPlayers(nullptr)) return false;
+
+    // Every cursor slot the system arrow, slot 0 current.
+    InitCursorList();
+    if (fullScreen) ChangeScreenMode(1);
+
+    // The first screen.
+    StartGame();
+    mhWnd->Show();
+    // The debug companion.
+    mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
+    LoadDebugLib();
+    return true;
+}
+
+bool CMainWindow::CreateSoundPlayers(std::unique_ptr<SoundDevice> device)
+{
+    TRACE("CMainWindow::CreateSoundPlayers");
+    if (!mpSaveData) return false;
+    const ConfigRecord& config = mpSaveData->mConfig;
+    // No sound device: the players stay silent.
     mpDSound = new (std::nothrow) CDSound();
-    if (mpDSound && !mpDSound->Initialize(this, 44100, 2, 16)) {
+    const bool opened = mpDSound && (device ? mpDSound->InitializeWithDevice(this, std::move(device), 44100, 2, 16)
+                                            : mpDSound->Initialize(this, 44100, 2, 16));
+    if (mpDSound && !opened) {
         delete mpDSound;
         mpDSound = nullptr;
     }
-    // 12.
     mpSEBuffer = new (std::nothrow) CSEBuffer();
     if (!mpSEBuffer || !mpSEBuffer->Initialize(mpDSound, mpFileJoin[game::SE])) return false;
     if (!config.bSE) mpSEBuffer->SetMute(true);
@@ -191,30 +218,14 @@ bool CMainWindow::Create()
         for (int i = 0; i < 3; ++i)
             mnSysSE[i] = game::kSystemSE[i][0] ? mpSEBuffer->Read(game::kSystemSE[i]) : 0;
     }
-    // 13.
     mpBGMBuffer = new (std::nothrow) CBGMBuffer();
     if (!mpBGMBuffer || !mpBGMBuffer->Initialize(mpDSound, mpFileJoin[game::BGM])) return false;
     if (!config.bBGM) mpBGMBuffer->SetMute(true);
     mpBGMBuffer->SetVolume(config.nBGMVolume);
-    // 14.
     mpVoiceBuffer = new (std::nothrow) CVoiceBuffer();
     if (!mpVoiceBuffer || !mpVoiceBuffer->Initialize(mpDSound, mpFileJoin[game::VOICE])) return false;
     if (!config.bVoice) mpVoiceBuffer->SetMute(true);
     mpVoiceBuffer->SetVolume(config.nVoiceVolume);
-    // 15. full-screen movie player: created and initialised here once CVideoPlayer lands.
-
-    // 16. Every cursor slot the system arrow, slot 0 current.
-    InitCursorList();
-    // 17.
-    if (fullScreen) ChangeScreenMode(1);
-
-    // 18. The first screen.
-    StartGame();
-    // 19.
-    mhWnd->Show();
-    // 20. The debug companion.
-    mbDebugWndAttach = ReadIniInt("MainWindow", "DebugWndAttach", "0") != 0;
-    debugcompanion::Load(this);
     return true;
 }
 
@@ -260,16 +271,15 @@ void CMainWindow::ReadSystemIni()
     gbAlphaFlip = ReadIniInt("System", "AlphaFlip", "0") != 0;
 }
 
-void CMainWindow::WriteSystemIni()
+bool CMainWindow::WriteSystemIni()
 {
     TRACE("CMainWindow::WriteSystemIni");
-    WriteIniInt("System", "NoneEffect", mbNoneEffect);
-    WriteIniInt("System", "FrameSpeed", mnFrameSpeed >= 1 ? mnFrameSpeed : 1);
-    WriteIniInt("System", "AltAndEnter", mbAltAndEnter);
-    WriteIniInt("System", "SystemSE", mbSystemSE);
-    WriteIniInt("System", "NonePause", mbNonePause);
-    WriteIniInt("System", "BGMSmallVolume", gbBGMSmallVolume ? 1 : 0);
-    WriteIniInt("System", "AlphaFlip", gbAlphaFlip ? 1 : 0);
+    return WriteIniInt("System", "NoneEffect", mbNoneEffect) &&
+           WriteIniInt("System", "FrameSpeed", mnFrameSpeed >= 1 ? mnFrameSpeed : 1) &&
+           WriteIniInt("System", "AltAndEnter", mbAltAndEnter) && WriteIniInt("System", "SystemSE", mbSystemSE) &&
+           WriteIniInt("System", "NonePause", mbNonePause) &&
+           WriteIniInt("System", "BGMSmallVolume", gbBGMSmallVolume ? 1 : 0) &&
+           WriteIniInt("System", "AlphaFlip", gbAlphaFlip ? 1 : 0);
 }
 
 bool CMainWindow::LeaveFullScreenForBox()
@@ -297,50 +307,7 @@ int CMainWindow::ShowBox(const std::string& text, BoxIcon icon, BoxButtons butto
     return answer;
 }
 
-void CMainWindow::ErrorMsg(const char* format, ...)
-{
-    TRACE("CMainWindow::ErrorMsg");
-    char text[kMessageBytes];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format ? format : "", args);
-    va_end(args);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
-
-namespace {
-
-// The three fixed error forms: a format with two texts.
-void FormatPair(char (&text)[kMessageBytes], const char* utf8Format, const char* a, const char* b)
-{
-    std::snprintf(text, sizeof(text), Sj(utf8Format).c_str(), a ? a : "", b ? b : "");
-}
-
-}  // namespace
-
-void CMainWindow::ErrorRead(const char* objectName, const char* fileName)
-{
-    TRACE("CMainWindow::ErrorRead");
-    char text[kMessageBytes];
-    FormatPair(text, msg::kErrorRead, objectName, fileName);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
-
-void CMainWindow::ErrorMemory(const char* objectName, const char* memberName)
-{
-    TRACE("CMainWindow::ErrorMemory");
-    char text[kMessageBytes];
-    FormatPair(text, msg::kErrorMemory, objectName, memberName);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
-
-void CMainWindow::ErrorETC(const char* objectName, const char* detail)
-{
-    TRACE("CMainWindow::ErrorETC");
-    char text[kMessageBytes];
-    FormatPair(text, msg::kErrorETC, objectName, detail);
-    ShowBox(text, BoxIcon::kError, BoxButtons::kOk);
-}
+void CMainWindow::ShowErrorBox(const std::string& text) { ShowBox(text, BoxIcon::kError, BoxButtons::kOk); }
 
 void CMainWindow::PlaySysSE(int index)
 {
@@ -360,7 +327,6 @@ void CMainWindow::PauseGame(bool pause)
     if (mpSEBuffer) mpSEBuffer->SetPause(pause);
     if (mpBGMBuffer) mpBGMBuffer->SetPause(pause);
     if (mpVoiceBuffer) mpVoiceBuffer->SetPause(pause);
-    // movie player: paused here once CVideoPlayer lands.
     mbPause = pause;
     mnFrameStart = NowMs();
 }
@@ -378,6 +344,40 @@ void CMainWindow::PostQuit()
     TRACE("CMainWindow::PostQuit");
     mbForceClose = 1;
     if (mhWnd) mhWnd->Post(WM_CLOSE);
+}
+
+void CMainWindow::ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm,
+                               CDIBBaseScreen* next, bool keep)
+{
+    if (mpRootFlow) mpRootFlow->ChangeScreen(effect, second, bgm, next, keep);
+    else delete next;
+}
+
+void CMainWindow::ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count)
+{
+    if (mpRootFlow) mpRootFlow->ReturnScreen(effect, second, bgm, count);
+}
+
+bool CMainWindow::IsScreenChanging() const { return mpRootFlow && mpRootFlow->IsChanging(); }
+
+void CMainWindow::SendScreenMode(int32_t mode) { SendSelf(WM_CHANGESCREENMODE, mode == 1 ? 1 : 0, 0); }
+
+void CMainWindow::LoadDebugLib()
+{
+    TRACE("CMainWindow::LoadDebugLib");
+    if (mpDebugLib) return;
+    mpDebugLib = debugcompanion::Load((mbDebugWndAttach && mhWnd) ? mhWnd->Id() : 0);
+}
+
+void CMainWindow::ReleaseDebugLib()
+{
+    TRACE("CMainWindow::ReleaseDebugLib");
+    debugcompanion::Release(mpDebugLib);
+}
+
+void* CMainWindow::FindDebugExport(const char* symbol) const
+{
+    return mpDebugLib ? mpDebugLib->Find(symbol) : nullptr;
 }
 
 void CMainWindow::StoreWindowRect()
@@ -411,21 +411,20 @@ intptr_t CMainWindow::OnClose()
 intptr_t CMainWindow::OnDestroy()
 {
     TRACE("CMainWindow::OnDestroy");
-    // 1. The debug companion first.
-    debugcompanion::Release(this);
-    // 2.
+    // The debug companion first.
+    ReleaseDebugLib();
     EndGame();
-    // 3. Settings.
+    // Settings. A file that cannot be written keeps its old contents, and the
+    // player is told once.
     char pos[32];
     std::snprintf(pos, sizeof(pos), "%d,%d", mWindowRect[0], mWindowRect[1]);
-    Profile::WriteString("MainWindow", "Pos", pos, IniHostPath());
-    WriteSystemIni();
-    // 4. No menu.
-    // 5. The settings save.
+    if (!Profile::WriteString("MainWindow", "Pos", pos, IniHostPath()) || !WriteSystemIni())
+        ErrorWrite("CMainWindow", GetIniPath().c_str());
+    // No menu.
+    // The settings save.
     if (mpSaveData) mpSaveData->SaveConfig();
-    // 6. Services, each pointer cleared.
+    // Services, each pointer cleared.
     DeleteAndClear(mpSaveData);
-    // movie player: deleted here once CVideoPlayer lands.
     DeleteAndClear(mpVoiceBuffer);
     DeleteAndClear(mpBGMBuffer);
     for (int32_t& handle : mnSysSE) {
@@ -433,9 +432,8 @@ intptr_t CMainWindow::OnDestroy()
         handle = 0;
     }
     DeleteDevices(*this);
-    // 7-8. Cursor slots cleared, the presenter released.
+    // Cursor slots cleared, the presenter released.
     ReleaseFrame();
-    // 9.
     MessageQueue::Instance().PostQuit(0);
     return CAppBaseWindow::OnDestroy();
 }

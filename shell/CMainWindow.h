@@ -1,6 +1,8 @@
 #pragma once
 // The application window and the one owner of the engine's services.
-// Every subsystem reaches the services through gpMainWindow.
+// The layers below the shell reach them through the Services interface, which
+// the window installs for itself while it exists; the shell reaches the window
+// through gpMainWindow.
 //
 // Tests may construct a CMainWindow without calling Create and set only the
 // services they need; every user of a service checks it for null.
@@ -9,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/GameConst.h"
+#include "core/Services.h"
 #include "platform/Display.h"
 #include "platform/MessageBox.h"
 #include "shell/CAppBaseWindow.h"
-#include "core/GameConst.h"
 
+class CDIBMovieMaker;
 class CFileJoin;
 class CSpriteCache;
 class CDIBDirtyRgn;
@@ -31,41 +35,67 @@ namespace platform {
 class Cursor;
 class Library;
 class Presenter;
+class SoundDevice;
 }  // namespace platform
 
-constexpr int kCursorSlots = 256;
-
-class CMainWindow : public CAppBaseWindow {
+class CMainWindow : public CAppBaseWindow, public Services {
 public:
-    explicit CMainWindow(void* instance = nullptr);
+    // Installs the object as the program's services (GetServices) until it is
+    // deleted.
+    CMainWindow();
     ~CMainWindow() override;
 
     // Creates every service in order, starts the game and shows the window.
     bool Create();
+    // The sound device and the effect, music and voice players, set up from the
+    // settings record (mpSaveData first). A null `device` opens the system's
+    // output; when there is none the players stay silent. False when a player
+    // cannot be made.
+    bool CreateSoundPlayers(std::unique_ptr<platform::SoundDevice> device);
 
-    // Error boxes: game title caption, error icon, full screen left while shown.
-    // All texts are Shift-JIS.
-    void ErrorMsg(const char* format, ...);
-    void ErrorRead(const char* objectName, const char* fileName);
-    void ErrorMemory(const char* objectName, const char* memberName);
-    void ErrorETC(const char* objectName, const char* detail);
+    // ---- Services ----
+    CFileJoin* GetFileJoin(int source) const override
+    {
+        return (source >= 0 && source < game::kDataSourceCount) ? mpFileJoin[source] : nullptr;
+    }
+    CSaveData* GetSaveData() const override { return mpSaveData; }
+    CSpriteCache* GetSpriteCache() const override { return mpSpriteCache; }
+    CDIBDirtyRgn* GetDirtyRgn() const override { return mpDirtyRgn; }
+    CInput* GetInput() const override { return mpInput; }
+    CSEBuffer* GetSEBuffer() const override { return mpSEBuffer; }
+    CBGMBuffer* GetBGMBuffer() const override { return mpBGMBuffer; }
+    CVoiceBuffer* GetVoiceBuffer() const override { return mpVoiceBuffer; }
+    CVideoPlayer* GetVideoPlayer() const override { return mpVideoPlayer; }
+    void ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, CDIBBaseScreen* next,
+                      bool keep) override;
+    void ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count) override;
+    bool IsScreenChanging() const override;
+    bool IsFullScreen() const override { return mbFullScreen != 0; }
+    void SendScreenMode(int32_t mode) override;
+    void ChangeCursor(int slot) override;
+    bool SetCursorList(int slot, const char* fileName) override;
+    bool SetCursorList(int slot, int tableIndex) override;
+    void ResetLossTime() override;
+    void PlaySysSE(int index) override;
+    void PostQuit() override;
+    bool IsNoneEffect() const override { return mbNoneEffect != 0; }
+    void* FindDebugExport(const char* symbol) const override;
 
-    void PlaySysSE(int index);
-    void ResetLossTime();
     void PauseGame(bool pause);
     void EndGame();
-    void PostQuit();
     void StartGame();
+    // The debug companion: loaded at the end of Create (ZRDInitialize receives
+    // the window's number when "DebugWndAttach" is set, else 0), released first
+    // when the window is destroyed.
+    void LoadDebugLib();
+    void ReleaseDebugLib();
 
     // The frame routine, run by the main loop after each message pass.
     void OnIdle();
 
     void ReadSystemIni();
-    void WriteSystemIni();
-
-    // Display modes and cursors.
-    void ChangeCursor(int slot);
-    bool SetCursorList(int slot, const char* fileName);
+    // Stops at the first key that cannot be written; false then.
+    bool WriteSystemIni();
 
     // Window messages handled here (the rest of the overrides are in the
     // frame/display block below).
@@ -86,12 +116,10 @@ public:
     // Stores the outer window rectangle (while windowed).
     void StoreWindowRect();
 
-    CFileJoin* GetFileJoin(int source) const { return (source >= 0 && source < game::kDataSourceCount) ? mpFileJoin[source] : nullptr; }
-
     // ---------------------------------------------------------------------
     // Frame loop, presentation, display modes, cursors (CMainWindowFrame.cpp, CMainWindowDisplay.cpp)
     // Create calls: InitDirect3D (with mbD3D), creates mpDirtyRgn and mpInput,
-    // InitCursorList (step 16) and ChangeScreenMode(1) for full screen;
+    // InitCursorList and ChangeScreenMode(1) for full screen;
     // OnDestroy calls ReleaseFrame. ShowBox leaves full screen through
     // LeaveFullScreenForBox / RestoreAfterBox below.
     // ---------------------------------------------------------------------
@@ -116,11 +144,9 @@ public:
     // Looks up the 800 x 600 full-screen mode (mFullScreenMode); false when none.
     bool FindFullScreenMode();
 
-    // Cursor slot set from a system cursor table index (0-15).
-    bool SetCursorList(int slot, int tableIndex);
     // A system cursor (systemId != 0) or a cursor file of the DATA source; null on failure.
     platform::Cursor* ReadCursor(const char* name, uint32_t systemId);
-    // Every slot the system arrow, current slot 0 (start-up step 16).
+    // Every slot the system arrow, current slot 0.
     void InitCursorList();
 
     struct CursorSlot {
@@ -137,6 +163,8 @@ public:
     uint8_t mbRepaintAll = 0;  // a repaint was asked for between frames (renderer path)
 
 protected:
+    void ShowErrorBox(const std::string& text) override;
+
     // The steps of a frame that reach other services; tests override them.
     virtual bool IsMoviePlaying();
     virtual void MovePlayers(int32_t ms);
@@ -167,6 +195,9 @@ public:
     CFileJoin* mpFileJoin[game::kDataSourceCount] = {};
     CSaveData* mpSaveData = nullptr;
     CSpriteCache* mpSpriteCache = nullptr;
+    // Makes the movie sprites the cache hands out; the cache is given it when
+    // made (none: movie names read as missing).
+    std::unique_ptr<CDIBMovieMaker> mpMovieMaker;
     CDIBDirtyRgn* mpDirtyRgn = nullptr;
     CInput* mpInput = nullptr;
     CDSound* mpDSound = nullptr;
@@ -206,17 +237,8 @@ public:
     uint8_t mbD3D = 0;
     uint8_t mbDebugWndAttach = 0;
 
-    platform::Library* mpDebugLib = nullptr;
+    std::unique_ptr<platform::Library> mpDebugLib;
 };
 
 // The one main window object; null before creation and after deletion.
 extern CMainWindow* gpMainWindow;
-
-// Process-wide settings flags read by the music player and the dirty-region manager.
-extern bool gbBGMSmallVolume;
-extern bool gbAlphaFlip;  // 1 until the settings are read
-
-// Install folder (Shift-JIS, ends with '\\' unless empty) and the settings-file path.
-const std::string& GetInstallPath();
-const std::string& GetIniPath();
-void SetInstallPath(const std::string& path);  // also sets the settings path

@@ -1,5 +1,6 @@
 // Display modes, cursors and the private window messages of the main window.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -9,8 +10,9 @@
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
 #include "platform/ByteStream.h"
+#include "platform/Sjis.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "core/Trace.h"
 
@@ -78,8 +80,8 @@ intptr_t CMainWindow::ChangeScreenMode(int32_t mode)
 {
     TRACE("CMainWindow::ChangeScreenMode");
     if (mbD3D) {
-        ResetDevice(mode != 1);
-        mbFullScreen = mode == 1 ? 1 : 0;
+        // A switch that failed leaves the window as it was: so does the flag.
+        if (ResetDevice(mode != 1)) mbFullScreen = mode == 1 ? 1 : 0;
     } else if (mode == 1) {
         if (mnDisplayMode != 1 && mhWnd) {
             // Other programs' windows are left to the window manager: no
@@ -223,10 +225,22 @@ bool CMainWindow::SetCursorList(int slot, const char* fileName)
     if (slot >= kCursorSlots) return true;  // beyond the slots: nothing to set
     if (slot >= 0) {
         CursorSlot& s = mCursorSlot[slot];
-        s.hCursor = ReadCursor(fileName, 0);
-        s.bSystem = 0;
-        s.nId = 0;
-        CopyFixed(s.szName, sizeof s.szName, fileName ? fileName : "");
+        if (platform::Cursor* cursor = ReadCursor(fileName, 0)) {
+            s.hCursor = cursor;
+            s.bSystem = 0;
+            s.nId = 0;
+            CopyFixed(s.szName, sizeof s.szName, fileName ? fileName : "");
+        } else {
+            // A missing or damaged file leaves the slot's cursor in force (an
+            // empty slot would hide the pointer for good).
+            std::fprintf(stderr, "keva10: cursor %s is missing or damaged; slot %d keeps its cursor\n",
+                         platform::SjisToUtf8(fileName ? fileName : "").c_str(), slot);
+            if (s.hCursor) return true;
+            s = CursorSlot{};
+            s.hCursor = ReadCursor(nullptr, platform::IDC_ARROW);
+            s.bSystem = 1;
+            s.nId = platform::IDC_ARROW;
+        }
         if (slot == mnCursorIndex && s.hCursor)
             SendSelf(platform::WM_CHANGECURSOR, reinterpret_cast<uintptr_t>(s.hCursor), 0);
         DropUnusedCursors();

@@ -11,7 +11,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
 #include "scenario/CSaveData.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "core/Trace.h"
@@ -156,25 +156,22 @@ void CMainWindow::ReleaseFrame()
 bool CMainWindow::IsMoviePlaying()
 {
     TRACE("CMainWindow::IsMoviePlaying");
-    // The full-screen movie player's playing flag goes here once it lands.
     return false;
 }
 
 void CMainWindow::MovePlayers(int32_t ms)
 {
     TRACE("CMainWindow::MovePlayers");
-    // Sound effects, music, voice, then the full-screen movie.
+    // Sound effects, music, voice.
     if (mpSEBuffer) mpSEBuffer->Move(uint32_t(ms));
     if (mpBGMBuffer) mpBGMBuffer->Move(uint32_t(ms));
     if (mpVoiceBuffer) mpVoiceBuffer->Move(uint32_t(ms));
-    // The full-screen movie player's Move(ms) goes here once it lands.
 }
 
 void CMainWindow::PausePlayers(bool pause)
 {
     TRACE("CMainWindow::PausePlayers");
-    // Activation order: movie, music, sound effects, voice. The movie player's
-    // own pause goes first here once it lands.
+    // Activation order: music, sound effects, voice.
     if (mpBGMBuffer) mpBGMBuffer->SetPause(pause);
     if (mpSEBuffer) mpSEBuffer->SetPause(pause);
     if (mpVoiceBuffer) mpVoiceBuffer->SetPause(pause);
@@ -183,7 +180,7 @@ void CMainWindow::PausePlayers(bool pause)
 void CMainWindow::MoveFlow()
 {
     TRACE("CMainWindow::MoveFlow");
-    if (mpRootFlow) mpRootFlow->Move();
+    if (mpRootFlow) mpRootFlow->Move(mnFrameTime);
 }
 
 void CMainWindow::DrawFlow()
@@ -195,8 +192,7 @@ void CMainWindow::DrawFlow()
 void CMainWindow::DrawMovie(platform::Presenter* target)
 {
     TRACE("CMainWindow::DrawMovie");
-    // The full-screen movie player draws its newest frame here once it lands;
-    // until then the present image stands in for it.
+    // The present image stands in for the movie's frame.
     if (target && mpDirtyRgn && mpDirtyRgn->mpImage)
         target->PresentFrame(mpDirtyRgn->mpImage->GetBits(), mpDirtyRgn->mpImage->GetWidth(),
                              mpDirtyRgn->mpImage->GetHeight());
@@ -210,8 +206,7 @@ intptr_t CMainWindow::OnPaint(uintptr_t wParam)
 {
     TRACE("CMainWindow::OnPaint");
     if (IsMoviePlaying()) {
-        // The whole picture: the movie's held frame while it is paused (drawn by
-        // the movie player once it lands), else the present image.
+        // The whole picture: the present image.
         if (mhWnd) mhWnd->Validate();
         platform::Presenter* target = GetPresenter();
         if (target && mpDirtyRgn && mpDirtyRgn->mpImage)
@@ -280,8 +275,8 @@ intptr_t CMainWindow::OnActivateApp(uintptr_t wParam, intptr_t lParam)
 void CMainWindow::ChangeActivate(bool active)
 {
     TRACE("CMainWindow::ChangeActivate");
-    // The input-method window steps of the original have nothing to act on here
-    // (no input method is attached to the game window), so neither have their pauses.
+    // No input method is attached to the game window: there are no input-method
+    // windows to hide or show on activation, nor pauses around them.
     if (active) {
         if (mbDeactivated != 0) {
             if (mbMinimizedByDeactivate) {

@@ -8,5 +8,5 @@ bool CRegCtrl::GetString(const char* subKey, const char* valueName, std::string&
     TRACE("CRegCtrl::GetString");
     out.clear();
     if (!subKey || !valueName || mnRoot != kCurrentUser) return false;
-    return platform::Registry::GetString(platform::Registry::kCurrentUser, subKey, valueName, out, 256);
+    return platform::Registry(mFolder).GetString(platform::Registry::kCurrentUser, subKey, valueName, out, 256);
 }

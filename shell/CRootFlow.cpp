@@ -10,16 +10,10 @@
 #include "graphics/CDIBOverlap.h"
 #include "media/CBGMBuffer.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "core/GameConst.h"
 #include "core/Trace.h"
-
-namespace {
-
-int32_t FrameTime() { return gpMainWindow ? gpMainWindow->mnFrameTime : 0; }
-
-}  // namespace
 
 CRootFlow::CRootFlow() { mOVParam2.Clear(); }
 
@@ -198,14 +192,14 @@ bool CRootFlow::SkipRequested()
     return input && input->CheckKeyTbl(kSkipKeyTbl);
 }
 
-void CRootFlow::Move()
+void CRootFlow::Move(int32_t ms)
 {
     TRACE("CRootFlow::Move");
     bool active = mpOverlap && mpOverlap->mbActive;
     if (!mbChange && !mDropped.empty()) DeleteDropped();
     if (!active && !mbBGMChange && !mbChange) {
         if (mpCurrent) {
-            mpCurrent->Move();
+            mpCurrent->Move(ms);
             mpCurrent->UpdateForcus();
             mpCurrent->Update();
         }
@@ -213,12 +207,12 @@ void CRootFlow::Move()
     }
 
     bool proceed = true;
-    if (mbBGMChange) MoveBGM(proceed);
+    if (mbBGMChange) MoveBGM(proceed, ms);
     if (SkipRequested()) {
         if (mpOverlap) mpOverlap->mbSkip = 1;
         mbBGMSkip = 1;
     }
-    if (mpOverlap) mpOverlap->Move(FrameTime());
+    if (mpOverlap) mpOverlap->Move(ms);
 
     if (!(mpOverlap && mpOverlap->mbActive)) {
         if (mbDelay) {
@@ -274,7 +268,7 @@ void CRootFlow::EndChange()
     }
 }
 
-void CRootFlow::MoveBGM(bool& proceed)
+void CRootFlow::MoveBGM(bool& proceed, int32_t ms)
 {
     TRACE("CRootFlow::MoveBGM");
     if (mbBGMSkip) {
@@ -284,7 +278,7 @@ void CRootFlow::MoveBGM(bool& proceed)
     switch (mnBGMState) {
     case 0:
         if (mnBGMCount < mBGMChange.nDelay)
-            mnBGMCount = static_cast<int32_t>(std::min<int64_t>(int64_t(mnBGMCount) + FrameTime(), mBGMChange.nDelay));
+            mnBGMCount = static_cast<int32_t>(std::min<int64_t>(int64_t(mnBGMCount) + ms, mBGMChange.nDelay));
         else
             mnBGMState = 10;
         break;

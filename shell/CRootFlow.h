@@ -14,27 +14,11 @@
 #include <vector>
 
 #include "graphics/OVPARAM.h"
+#include "media/BGMCHANGE.h"
 
 class CDIBBaseScreen;
 class CDIBImage;
 class CDIBOverlap;
-
-constexpr int kBGMNameBytes = 256;
-
-// A music change handed over with a change of screen.
-struct BGMCHANGE {
-    char szName[kBGMNameBytes];
-    int32_t nFlag;     // BGM_PLAY | BGM_STOP | BGM_RESTART
-    int32_t nDelay;    // ms before the change begins
-    int32_t nFadeIn;   // ms
-    int32_t nFadeOut;  // ms
-};
-
-enum BGMChangeFlag : int32_t {
-    BGM_PLAY = 1,     // play the named track
-    BGM_STOP = 2,     // stop the current music first
-    BGM_RESTART = 4,  // start the track again even when it already plays
-};
 
 constexpr int kRootFlowStack = 256;
 
@@ -55,7 +39,8 @@ public:
     // stack. Ignored while a change runs or when the stack is empty.
     void ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count);
 
-    void Move();
+    // One frame of `ms` milliseconds: the current screen, or the running change.
+    void Move(int32_t ms);
     void Draw(CDIBImage* target);
 
     CDIBBaseScreen* GetCurrentScreen() const { return mpCurrent; }
@@ -86,7 +71,7 @@ protected:
 private:
     void StartChange(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, bool callFirst);
     void StartEffect(const OVPARAM* record);
-    void MoveBGM(bool& proceed);
+    void MoveBGM(bool& proceed, int32_t ms);
     void EndChange();
     void Drop(CDIBBaseScreen* screen);
     void DeleteDropped();

@@ -12,7 +12,6 @@
 #include "framework/CDIBButtonCtrl.h"
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
-#include "shell/CMainWindow.h"
 #include "tests/framework/CtrlFixture.h"
 
 namespace {
@@ -21,67 +20,56 @@ using keva_test::CtrlFixture;
 
 TEST(SprtMotionTest, LoopingTimerWrapsToZeroAndDropsTheRemainder)
 {
-    CMainWindow window;
-    gpMainWindow = &window;
-    window.mnFrameTime = 30;
     CBaseGame game(nullptr);
     SprtMotion m = {};
     game.SetSprtMotion(&m, 7, 100, true);
     std::vector<int32_t> seen;
-    for (int i = 0; i < 4; ++i) seen.push_back(game.MoveSprtMotion(&m)->nCount);
+    for (int i = 0; i < 4; ++i) seen.push_back(game.MoveSprtMotion(&m, 30)->nCount);
     EXPECT_EQ(seen, (std::vector<int32_t>{30, 60, 90, 0}));
     EXPECT_EQ(m.nValue, 7);
     EXPECT_EQ(m.bMove, 1);
-    gpMainWindow = nullptr;
 }
 
 TEST(SprtMotionTest, OneShotTimerStopsAtItsDurationAndSkipJumpsThere)
 {
-    CMainWindow window;
-    gpMainWindow = &window;
-    window.mnFrameTime = 30;
     CBaseGame game(nullptr);
     SprtMotion m = {};
     game.SetSprtMotion(&m, 0, 100, false);
     std::vector<int32_t> seen;
-    for (int i = 0; i < 5; ++i) seen.push_back(game.MoveSprtMotion(&m)->nCount);
+    for (int i = 0; i < 5; ++i) seen.push_back(game.MoveSprtMotion(&m, 30)->nCount);
     EXPECT_EQ(seen, (std::vector<int32_t>{30, 60, 90, 100, 100}));
     EXPECT_EQ(m.bMove, 0);
 
     game.SetSprtMotion(&m, 0, 1000, false);
     m.bSkip = 1;
-    game.MoveSprtMotion(&m);
+    game.MoveSprtMotion(&m, 30);
     EXPECT_EQ(m.nCount, 1000);
     EXPECT_EQ(m.bMove, 1);
-    gpMainWindow = nullptr;
 }
 
 TEST(SprtMotionTest, TimersNearTheTopOfTheRangeStopAtTheirDuration)
 {
     // A frame time big enough that a plain int sum would wrap.
-    CMainWindow window;
-    gpMainWindow = &window;
-    window.mnFrameTime = 0x40000000;
+    constexpr int32_t kHuge = 0x40000000;
     CBaseGame game(nullptr);
     SprtMotion m = {};
     game.SetSprtMotion(&m, 0, INT32_MAX, false);
     std::vector<int32_t> seen;
-    for (int i = 0; i < 3; ++i) seen.push_back(game.MoveSprtMotion(&m)->nCount);
+    for (int i = 0; i < 3; ++i) seen.push_back(game.MoveSprtMotion(&m, kHuge)->nCount);
     EXPECT_EQ(seen, (std::vector<int32_t>{0x40000000, INT32_MAX, INT32_MAX}));
     game.SetSprtMotion(&m, 0, INT32_MAX, true);
-    game.MoveSprtMotion(&m);
-    EXPECT_EQ(game.MoveSprtMotion(&m)->nCount, 0);
+    game.MoveSprtMotion(&m, kHuge);
+    EXPECT_EQ(game.MoveSprtMotion(&m, kHuge)->nCount, 0);
 
     CDIBBaseWnd wnd(nullptr);
     ASSERT_TRUE(wnd.Initialize());
     wnd.mnAnimeTime = INT32_MAX;
     wnd.Open(true);
-    wnd.Move();
-    wnd.Move();
+    wnd.Move(kHuge);
+    wnd.Move(kHuge);
     EXPECT_EQ(wnd.mnAnimeCount, INT32_MAX);
-    wnd.Move();
+    wnd.Move(kHuge);
     EXPECT_FALSE(wnd.IsAnimating());
-    gpMainWindow = nullptr;
 }
 
 TEST(BaseGameTest, RunRegisterAndDefaults)
@@ -182,7 +170,7 @@ TEST_F(BaseGameCtrlTest, UpdateHandsTheChangesToTheDirtyRegionAndDrawCopiesOnlyT
 {
     CDIBDirtyRgn dirty;
     ASSERT_TRUE(dirty.Initialize());
-    window.mpDirtyRgn = &dirty;
+    services.mpDirtyRgn = &dirty;
     AddButton(0, 100, 100);  // a 20 x 10 cell
     screen->mpBackImage->FillFull(0xFF101010);
     screen->CopyImage(screen->mpDrawImage);
@@ -198,7 +186,7 @@ TEST_F(BaseGameCtrlTest, UpdateHandsTheChangesToTheDirtyRegionAndDrawCopiesOnlyT
     EXPECT_EQ(out.GetRow(109)[119], CellColor(0));
     EXPECT_EQ(out.GetRow(110)[100], 0xFF777777u);  // outside the changed rectangles
     EXPECT_EQ(out.GetRow(0)[0], 0xFF777777u);
-    window.mpDirtyRgn = nullptr;
+    services.mpDirtyRgn = nullptr;
 }
 
 TEST_F(BaseGameCtrlTest, CopyImageDrawsTheBackImageAndTheShownControls)
@@ -216,9 +204,6 @@ TEST_F(BaseGameCtrlTest, CopyImageDrawsTheBackImageAndTheShownControls)
 
 TEST(BaseWndTest, AnimatedOpenKeepsInputOffForTheDurationAndOneFrameMore)
 {
-    CMainWindow window;
-    gpMainWindow = &window;
-    window.mnFrameTime = 30;
     CDIBBaseWnd wnd(nullptr);
     ASSERT_TRUE(wnd.Initialize());
     wnd.mnAnimeTime = 300;
@@ -227,19 +212,18 @@ TEST(BaseWndTest, AnimatedOpenKeepsInputOffForTheDurationAndOneFrameMore)
     EXPECT_TRUE(wnd.IsAnimating());
     std::vector<int32_t> seen;
     for (int i = 0; i < 10; ++i) {
-        wnd.Move();
+        wnd.Move(30);
         seen.push_back(wnd.mnAnimeCount);
         EXPECT_TRUE(wnd.IsAnimating());
     }
     EXPECT_EQ(seen.front(), 30);
     EXPECT_EQ(seen.back(), 300);
-    wnd.Move();  // the eleventh frame switches input back on
+    wnd.Move(30);  // the eleventh frame switches input back on
     EXPECT_FALSE(wnd.IsAnimating());
     wnd.Close(false);
     EXPECT_FALSE(wnd.IsOpening());
     EXPECT_FALSE(wnd.IsAnimating());
     EXPECT_EQ(wnd.mnAnimeCount, 300);
-    gpMainWindow = nullptr;
 }
 
 TEST_F(BaseGameCtrlTest, WindowOpenAndCloseSwitchTheControlsInput)
@@ -256,12 +240,12 @@ TEST_F(BaseGameCtrlTest, WindowOpenAndCloseSwitchTheControlsInput)
     c->Move();
     EXPECT_FALSE(c->IsForcus());
     wnd.Open(true);
-    wnd.Move();
-    wnd.Move();
+    wnd.Move(30);
+    wnd.Move(30);
     c->OnGetForcus();
     c->Move();
     EXPECT_FALSE(c->IsForcus());  // still animating: deaf
-    wnd.Move();                   // animation ends, input back on
+    wnd.Move(30);                 // animation ends, input back on
     c->OnGetForcus();
     c->Move();
     EXPECT_TRUE(c->IsForcus());

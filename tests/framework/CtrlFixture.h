@@ -17,12 +17,13 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
+#include "framework/CInput.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/InputState.h"
 #include "resources/CFileJoin.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServices.h"
 
 #include <filesystem>
 #include <functional>
@@ -51,10 +52,8 @@ protected:
 
     void SetUp() override
     {
-        gpMainWindow = &window;
-        window.mnFrameTime = 30;
         ASSERT_TRUE(cache.Initialize(nullptr));
-        window.mpSpriteCache = &cache;
+        services.mpSpriteCache = &cache;
         auto* parts = new TestPartsSprite();
         mpParts = parts;
         ASSERT_TRUE(parts->Create(kPartsW, kCellH * kCells));
@@ -76,12 +75,10 @@ protected:
         screen.reset();
         TearDownInput();
         cache.Release();
-        // The window would delete what it holds.
-        window.mpSpriteCache = nullptr;
-        window.mpInput = nullptr;
-        window.mpDirtyRgn = nullptr;
-        window.mpFileJoin[game::DATA] = nullptr;
-        gpMainWindow = nullptr;
+        services.mpSpriteCache = nullptr;
+        services.mpInput = nullptr;
+        services.mpDirtyRgn = nullptr;
+        services.mpFileJoin[game::DATA] = nullptr;
     }
 
     CtrlParam BaseParam(int32_t id, int32_t x, int32_t y)
@@ -118,7 +115,7 @@ protected:
     void Frame()
     {
         PollInput();
-        screen->Move();
+        screen->Move(30);
         screen->UpdateForcus();
         screen->Update();
     }
@@ -126,11 +123,10 @@ protected:
     // ---- scripted input: the real poller over a fake key state and clock ----
     void SetUpInput()
     {
-        platform::SetClockSource(&clock);
-        platform::SetInputState(&keys);
+        mFakes.Use(clock).Use(keys);
         ASSERT_TRUE(input.Initialize(nullptr, nullptr));
         clock.Advance(CInput::kGuardMs);  // past the guard after enabling
-        window.mpInput = &input;
+        services.mpInput = &input;
         keys.MoveTo(700, 590);
         input.Poll();
         input.Poll();  // the cursor now rests: no mouse activity, key mode
@@ -139,8 +135,7 @@ protected:
     void TearDownInput()
     {
         input.Release();
-        platform::SetInputState(nullptr);
-        platform::SetClockSource(nullptr);
+        mFakes.Restore();
     }
     void PollInput() { input.Poll(); }
     void Hold(uint8_t vk, bool down)
@@ -192,17 +187,18 @@ protected:
         source = std::make_unique<CFileJoin>();
         ASSERT_TRUE(source->Initialize((dir + "/").c_str(), "DATA", ".DAT"));
         input.mpFileJoin = source.get();
-        window.mpFileJoin[game::DATA] = source.get();
+        services.mpFileJoin[game::DATA] = source.get();
     }
     static void MakeDir(const std::string& path) { std::filesystem::create_directories(path); }
 
     platform::FakeClock clock{100000};
     platform::FakeInputState keys;
+    platform::FakeScope mFakes;
     CInput input;
     std::unique_ptr<CFileJoin> source;
     TestPartsSprite* mpParts = nullptr;
 
-    CMainWindow window;
+    TestServices services;
     CSpriteCache cache;
     std::unique_ptr<CDIBBaseScreen> screen;
     char partsName[CDIBSprite::kKeyBytes] = {};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Backends.h"
 #include "platform/Font.h"
 #include "platform/ByteStream.h"
 #include "tests/support/ImageDiff.h"
@@ -245,6 +246,40 @@ TEST_F(CtrlTest, QuadHitIncludesTheEdges)
     }
 }
 
+TEST_F(CtrlTest, CellsOutsideThePartsPictureAreHitWhereTheyAreDrawn)
+{
+    // Cell 0 hangs half off the parts picture's right edge (200 wide), cell 1 lies
+    // wholly beyond it; cell 2 is no cell of the table.
+    mpParts->SetElement(0, 190, 0, kCellW, kCellH);
+    mpParts->SetElement(1, 200, 10, kCellW, kCellH);
+    struct Case {
+        int32_t cell;
+        int x, y;
+        bool hit;
+    } cases[] = {{0, 100, 100, true}, {0, 109, 109, true}, {0, 110, 105, false}, {0, 119, 105, false},
+                 {1, 100, 100, false}, {1, 110, 105, false}, {1, 0, 0, false},   {99, 100, 100, false},
+                 {99, 0, 0, false}};
+    for (const Case& c : cases) {
+        CtrlParam p = ButtonParam(0, 100, 100);
+        for (int32_t& cell : p.button.nCell) cell = c.cell;
+        CDIBBaseCtrl* b = screen->MakeControl(CTRL_BUTTON, &p);
+        ASSERT_TRUE(b);
+        MoveCursor(c.x, c.y);
+        PollInput();
+        EXPECT_EQ(b->IsHit(), c.hit) << "cell " << c.cell << " at " << c.x << "," << c.y;
+        screen->DeleteControl(0);
+    }
+    // Drawn, the half cell shows its inside half only.
+    CtrlParam p = ButtonParam(0, 100, 100);
+    for (int32_t& cell : p.button.nCell) cell = 0;
+    CDIBBaseCtrl* b = screen->MakeControl(CTRL_BUTTON, &p);
+    mpParts->FillBox(0xFF123456u, 190, 0, 10, kCellH);
+    screen->mpDrawImage->FillFull(0xFF000000u);
+    b->Draw(screen->mpDrawImage, false);
+    EXPECT_EQ(screen->mpDrawImage->GetRow(105)[109], 0xFF123456u);
+    EXPECT_EQ(screen->mpDrawImage->GetRow(105)[110], 0xFF000000u);
+}
+
 TEST_F(CtrlTest, HitMapDecidesWhereTheControlIsHit)
 {
     UseHitMap("HIT.BMP", [](int x, int y) { return (x >= 200 && x < 300 && y >= 200 && y < 250) ? 3 : 0; });
@@ -379,12 +414,13 @@ TEST_F(CtrlTest, CaptionSpriteStacksTheFiveCellsAndCanBeReset)
     EXPECT_EQ(screen->mpDrawImage->GetRow(100)[100], CellColor(0));
 
     // Text lands in the cell of the given state, placed from the cell's corner.
-    platform::SetGlyphSource(platform::GlyphSource::Fake);
+    platform::FakeScope fakes;
+    fakes.UseFakeGlyphs();
     std::strcpy(font.szFace, "fake");
     font.nHeight = 16;
     font.nWeight = 400;
     b->SetCaption(&font, 1, 2, 2, 0xFF0000C8, "A", false);
-    platform::SetGlyphSource(platform::GlyphSource::System);
+    fakes.Restore();
     EXPECT_TRUE(b->IsUpdate());
     EXPECT_TRUE(keva_test::RectIs(*cap, 3, 20 + 2, 6, 12, 0xFF0000C7));  // the fake glyph's box
     EXPECT_EQ(cap->GetRow(22)[2], CellColor(1));

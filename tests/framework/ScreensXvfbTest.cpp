@@ -1,5 +1,5 @@
 // Screens, controls and the screen flow against a real display, run by
-// scripts/xvfb-screens under Xvfb (disabled in the headless suite).
+// scripts/xvfb-screens under Xvfb (skipped in the headless suite).
 //
 // A test screen (not the product's) holds two captioned buttons, a check box
 // and a slider. Real pointer and key events (xdotool through the X server, so
@@ -46,7 +46,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "core/GameConst.h"
@@ -174,9 +174,9 @@ public:
         return Caption(apply, "Apply") && Caption(next, "Next");
     }
 
-    void Move() override
+    void Move(int32_t ms) override
     {
-        CDIBBaseScreen::Move();
+        CDIBBaseScreen::Move(ms);
         if (apply->IsDecide()) {
             ++applied;
             // Paint the mark into both pictures and let the frame present it.
@@ -253,10 +253,12 @@ public:
     int32_t heldTime = 0;
 };
 
+// The scripts ask for the X11 video driver on their Xvfb display; every other
+// run (the headless suite, a plain run on a desktop) skips these checks.
 bool OnDisplay()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy");
+    return std::getenv("DISPLAY") && driver && std::string(driver) == "x11";
 }
 
 // The frame loop as the program runs it: one message a pass, then a frame.
@@ -443,7 +445,7 @@ struct Rig {
 
 void ScreensAndFade(bool renderer)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-screens)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-screens)";
     const char* shotDir = std::getenv("KEVA_SHOT_DIR");
     if (!shotDir) GTEST_SKIP() << "needs the screenshot script (scripts/xvfb-screens)";
     Rig rig;
@@ -535,7 +537,7 @@ void ScreensAndFade(bool renderer)
     }
 }
 
-TEST(DISABLED_ScreensXvfb, ControlsAndFadeOnTheRectanglePath) { ScreensAndFade(false); }
-TEST(DISABLED_ScreensXvfb, ControlsAndFadeOnTheRendererPath) { ScreensAndFade(true); }
+TEST(ScreensXvfb, ControlsAndFadeOnTheRectanglePath) { ScreensAndFade(false); }
+TEST(ScreensXvfb, ControlsAndFadeOnTheRendererPath) { ScreensAndFade(true); }
 
 }  // namespace

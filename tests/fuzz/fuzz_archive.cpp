@@ -7,19 +7,11 @@
 
 #include "platform/FileIo.h"
 #include "resources/CFileJoin.h"
+#include "tests/fuzz/FuzzScratch.h"
 
 namespace {
 
-const std::string& Folder()
-{
-    static const std::string folder = [] {
-        std::string base = platform::IsDirectory("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string dir = base + "/keva-fuzz-archive-" + std::to_string(reinterpret_cast<uintptr_t>(&base) & 0xFFFFFF);
-        platform::MakeDirectory(dir);
-        return dir;
-    }();
-    return folder;
-}
+const std::string& Folder() { return fuzz_scratch::Folder("archive"); }
 
 }  // namespace
 

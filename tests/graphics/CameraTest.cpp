@@ -155,14 +155,14 @@ TEST(Camera, OneKeyWithDurationZeroJumpsAndEnds)
     c.AddMove(500.0f, 400.0f, 20.0f, 50.0f);
     EXPECT_EQ(c.mfZoomKey[0], 500.0f);
     c.StartMove(0);
-    c.MoveBy(false, 30);
+    c.Move(false, 30);
     EXPECT_EQ(c.mAt.x, 100.0f);
     EXPECT_EQ(c.mAt.y, 100.0f);
     EXPECT_EQ(c.mAt.z, 20.0f);
     EXPECT_EQ(c.mfZoom, 500.0f * 0.001f);
     EXPECT_EQ(c.mbMove, 0);
     EXPECT_EQ(c.mbUpdate, 1);
-    c.MoveBy(false, 30);
+    c.Move(false, 30);
     EXPECT_EQ(c.mbUpdate, 0);  // no move running
 }
 
@@ -172,7 +172,7 @@ TEST(Camera, NegativeDurationEndsAtOnceLikeZero)
     c.ResetMove();
     c.AddMove(500.0f, 400.0f, 20.0f, 50.0f);
     c.StartMove(-5);
-    c.MoveBy(false, 30);
+    c.Move(false, 30);
     EXPECT_EQ(c.mAt.x, 100.0f);
     EXPECT_EQ(c.mAt.y, 100.0f);
     EXPECT_EQ(c.mbMove, 0);
@@ -186,12 +186,12 @@ TEST(Camera, MoveRunsAlongTheKeysAndSkipEndsIt)
     c.AddMove(600, 300, 0, 0);
     c.AddMove(600, 500, 0, 10);
     c.StartMove(1000);
-    c.MoveBy(false, 500);
+    c.Move(false, 500);
     EXPECT_EQ(c.mnMoveCount, 500);
     EXPECT_EQ(c.mbMove, 1);
     EXPECT_EQ(c.mAt.x, 200.0f);  // the middle key at t = 0.5
     EXPECT_EQ(c.mAt.y, 0.0f);
-    c.MoveBy(true, 30);
+    c.Move(true, 30);
     EXPECT_EQ(c.mnMoveCount, 1000);
     EXPECT_EQ(c.mbMove, 0);
     EXPECT_EQ(c.mAt.x, 200.0f);
@@ -208,7 +208,7 @@ TEST(Camera, ElapsedStopsAtTheDuration)
     c.StartMove(100);
     const int32_t steps[] = {30, 60, 90, 100};
     for (int32_t want : steps) {
-        c.MoveBy(false, 30);
+        c.Move(false, 30);
         EXPECT_EQ(c.mnMoveCount, want);
     }
     EXPECT_EQ(c.mbMove, 0);
@@ -236,7 +236,7 @@ TEST(Camera, SaveRecordRoundTrip)
     c.AddMove(5, 6, 7, 8);
     c.AddMove(9, 10, 11, 12);
     c.StartMove(777);
-    c.MoveBy(false, 33);
+    c.Move(false, 33);
     std::vector<uint8_t> first;
     ByteWriter w(first);
     c.Save(w);

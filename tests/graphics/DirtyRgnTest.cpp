@@ -91,7 +91,7 @@ TEST_F(DirtyRgnTest, AddAllIsTheWholeScreen)
     EXPECT_EQ(Rects(mRgn), (std::vector<DIBRECT>{{0, 0, 800, 600}}));
 }
 
-TEST_F(DirtyRgnTest, BltDCPresentsOnlyTheUnionAndAlphaFlipClearsEveryPixel)
+TEST_F(DirtyRgnTest, BltDCPresentsOnlyTheUnion)
 {
     CDIBImage* img = mRgn.mpImage;
     img->FillFull(0xFF112233u);
@@ -112,11 +112,63 @@ TEST_F(DirtyRgnTest, BltDCPresentsOnlyTheUnionAndAlphaFlipClearsEveryPixel)
     EXPECT_EQ(screen.Screen()[0], 0xFF112233u);
     EXPECT_EQ(screen.Screen()[10], 0u);  // outside the union: not presented
     EXPECT_EQ(img->GetBits()[0], 0xFF112233u);
+}
 
-    mRgn.BltDC(&screen, true);
-    for (int i = 0; i < 800 * 600; i += 997) ASSERT_EQ(img->GetBits()[i], 0x00112233u) << i;
-    EXPECT_EQ(img->GetBits()[800 * 600 - 1], 0x00112233u);
-    EXPECT_EQ(screen.Screen()[0], 0x00112233u);
+// Every pixel of the image after one present: alpha 0 exactly where it was
+// presented, every other byte as it was. Widths that are not a multiple of
+// four and rectangles at the image's edges reach the row ends.
+TEST_F(DirtyRgnTest, AlphaFlipClearsExactlyWhatIsPresented)
+{
+    struct Row {
+        const char* name;
+        platform::Presenter::Kind kind;
+        bool alphaFlip;
+        std::vector<DIBINCLRECT> added;  // in the current frame
+        std::vector<DIBRECT> cleared;    // right and bottom exclusive
+    };
+    const DIBRECT kAll{0, 0, 800, 600};
+    const Row rows[] = {
+        {"flag off", platform::Presenter::Kind::kRects, false, {{3, 5, 13, 7}}, {}},
+        {"two rectangles", platform::Presenter::Kind::kRects, true, {{3, 5, 13, 7}, {797, 598, 799, 599}},
+         {{3, 5, 14, 8}, {797, 598, 800, 600}}},
+        {"one pixel", platform::Presenter::Kind::kRects, true, {{0, 0, 0, 0}}, {{0, 0, 1, 1}}},
+        {"whole screen", platform::Presenter::Kind::kRects, true, {{0, 0, 799, 599}}, {kAll}},
+        {"renderer shows it all", platform::Presenter::Kind::kRenderer, true, {{3, 5, 13, 7}}, {kAll}},
+        {"nothing changed", platform::Presenter::Kind::kRects, true, {}, {}},
+        {"nothing changed, renderer", platform::Presenter::Kind::kRenderer, true, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        mRgn.Flip();
+        mRgn.Flip();
+        CDIBImage* img = mRgn.mpImage;
+        uint32_t* bits = img->GetBits();
+        for (int i = 0; i < 800 * 600; ++i) bits[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+        const std::vector<uint32_t> before(bits, bits + 800 * 600);
+        for (DIBINCLRECT in : r.added) mRgn.AddRect(&in);
+        platform::RecordingPresenter screen(r.kind);
+        mRgn.BltDC(&screen, r.alphaFlip);
+        EXPECT_EQ(screen.Calls().size(), r.added.empty() ? 0u : 1u);
+        int wrong = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                bool inside = false;
+                for (const DIBRECT& c : r.cleared)
+                    inside = inside || (x >= c.left && x < c.right && y >= c.top && y < c.bottom);
+                const uint32_t want = before[size_t(y) * 800 + size_t(x)] & (inside ? 0x00FFFFFFu : 0xFFFFFFFFu);
+                if (bits[size_t(y) * 800 + size_t(x)] != want && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(DirtyRgnTest, BltDCWithoutATargetClearsNothing)
+{
+    mRgn.mpImage->FillFull(0xFF112233u);
+    mRgn.AddAll();
+    mRgn.BltDC(nullptr, true);
+    EXPECT_EQ(mRgn.mpImage->GetBits()[0], 0xFF112233u);
 }
 
 TEST(DirtyRgnLifetime, ReleaseTwiceAndUseAfterRelease)

@@ -225,10 +225,12 @@ TEST(MgdCodec, ElementTables)
         {"six values", 6, {0, 0, 4, 4, 9, 8}, mgd::Result::kOk},
         {"five values", 5, {0, 0, 4, 4, 0}, mgd::Result::kElementCount},
         {"three values", 3, {0, 0, 4}, mgd::Result::kElementCount},
-        {"right of the picture", 4, {1, 0, 4, 4}, mgd::Result::kElementRange},
-        {"below the picture", 4, {0, 3, 1, 2}, mgd::Result::kElementRange},
-        {"negative place", 4, {-1, 0, 1, 1}, mgd::Result::kElementRange},
-        {"negative size", 4, {0, 0, -1, 1}, mgd::Result::kElementRange},
+        // Elements outside the picture are the file's own business: kept as stored.
+        {"right of the picture", 4, {1, 0, 4, 4}, mgd::Result::kOk},
+        {"below the picture", 4, {0, 3, 1, 2}, mgd::Result::kOk},
+        {"negative place", 6, {-1, -7, 1, 1, 5, -5}, mgd::Result::kOk},
+        {"negative size", 4, {0, 0, -1, 1}, mgd::Result::kOk},
+        {"wholly outside", 4, {300, -32768, 32767, 9}, mgd::Result::kOk},
         {"empty element", 4, {4, 4, 0, 0}, mgd::Result::kOk},
     };
     for (const Case& c : cases) {
@@ -236,9 +238,15 @@ TEST(MgdCodec, ElementTables)
         auto file = Wrap(mgd::kCodecRaw, 4, 4, raw, c.values, c.table);
         mgd::Picture pic;
         EXPECT_EQ(Decode(file, pic), c.want);
-        if (c.want == mgd::Result::kOk && c.values == 4) {
-            for (const SprtInfo& e : pic.elements) EXPECT_TRUE(e.value4 == 0 && e.value5 == 0);
-            EXPECT_EQ(pic.elements.size(), c.table.size() / 4);
+        if (c.want != mgd::Result::kOk) continue;
+        EXPECT_EQ(pic.valuesPerElement, c.values);
+        ASSERT_EQ(pic.elements.size(), c.table.size() / c.values);
+        for (size_t i = 0; i < pic.elements.size(); ++i) {
+            const SprtInfo& e = pic.elements[i];
+            const int16_t* v = &c.table[i * c.values];
+            EXPECT_EQ(std::vector<int16_t>({e.x, e.y, e.width, e.height, e.value4, e.value5}),
+                      std::vector<int16_t>({v[0], v[1], v[2], v[3], c.values == 6 ? v[4] : int16_t(0),
+                                            c.values == 6 ? v[5] : int16_t(0)}));
         }
     }
     // A count beyond the file.

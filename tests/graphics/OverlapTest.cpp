@@ -10,11 +10,12 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "graphics/CDIBOverlapRoom.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
-#include "shell/CMainWindow.h"
 #include "graphics/OVPARAM.h"
 #include "tests/support/ImageDiff.h"
+#include "tests/support/TestServices.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ OVPARAM Record(int32_t id, int32_t time)
 
 TEST_F(OverlapTest, IdsOutsideTheBuiltEffectsStartNothing)
 {
-    for (int32_t id : {0, -1, 16, 100, 5, 15}) {
+    for (int32_t id : {0, -1, 16, 100}) {
         CDIBOverlap ov;
         OVPARAM p = Record(id, 500);
         EXPECT_FALSE(ov.InitEffect(&from, &to, &p)) << id;
@@ -90,6 +91,25 @@ TEST_F(OverlapTest, IdsOutsideTheBuiltEffectsStartNothing)
         ov.Move(30);
         ov.Draw(&target);
         EXPECT_EQ(target.GetRow(0)[0], 0x12345678u) << id;
+    }
+}
+
+// The transition table: a row for every id 0-15, the built effects playable
+// (each with a draw), the others only their id.
+TEST(OverlapTableTest, ARowPerIdAndADrawForEveryPlayableRow)
+{
+    EXPECT_EQ(OverlapRoomOf(-1), nullptr);
+    EXPECT_EQ(OverlapRoomOf(16), nullptr);
+    for (int32_t id = 0; id <= 15; ++id) {
+        const OverlapRoom* room = OverlapRoomOf(id);
+        ASSERT_NE(room, nullptr) << id;
+        EXPECT_EQ(room->id, id);
+        const bool built = id >= OV_BLT && id <= OV_BLUR;
+        EXPECT_EQ(room->start != nullptr, built) << id;
+        EXPECT_EQ(room->draw != nullptr, built) << id;
+        if (!room->start) {
+            EXPECT_TRUE(!room->move && !room->release) << id;
+        }
     }
 }
 
@@ -372,6 +392,17 @@ TEST_F(OverlapTest, ASmallerRuleCountsAsLevelZeroOutsideIt)
     EXPECT_EQ(target.GetRow(50)[50], To(50, 50));
     EXPECT_EQ(target.GetRow(50)[150], From(150, 50));
     EXPECT_EQ(target.GetRow(150)[50], From(50, 150));
+
+    // The soft edge at half time (b = 177): level 255 inside is past its edge,
+    // level 0 outside has not reached it.
+    CDIBOverlap soft;
+    soft.InitAlphaImage(&from, &to, 1000, 2, &small, 100);
+    AdvanceTo(soft, 500);
+    soft.Draw(&target);
+    auto inside = [](int x, int y) { return x < 100 && y < 100; };
+    EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) {
+        return inside(x, y) ? (To(x, y) | 0xFF000000u) : From(x, y);
+    })));
 }
 
 // ---- Wipe ----
@@ -432,6 +463,15 @@ TEST_F(OverlapTest, WipeStretchesTheShapeAroundTheCentre)
     half.Draw(&target);
     auto inside = [](int x, int y) { return x >= 200 && x < 400 && y >= 150 && y < 450; };
     EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) { return inside(x, y) ? To(x, y) : From(x, y); })));
+
+    // The same for rows: target row y takes shape rows 2(y - 150) and 2(y - 150) + 1.
+    Fill(rule, [](int, int y) { return y < 301 ? 0xFF0000FFu : 0xFF000000u; });
+    CDIBOverlap rows;
+    rows.InitWipeImage(&from, &to, 900, 0, &rule);
+    AdvanceTo(rows, 300);
+    rows.Draw(&target);
+    auto above = [](int x, int y) { return x >= 200 && x < 600 && y >= 150 && y < 300; };
+    EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) { return above(x, y) ? To(x, y) : From(x, y); })));
 }
 
 TEST_F(OverlapTest, WipeWithoutAShapeOrAnUnknownVariantDrawsNothing)
@@ -459,13 +499,11 @@ protected:
     {
         OverlapTest::SetUp();
         ASSERT_TRUE(cache.Initialize(nullptr));
-        window.mpSpriteCache = &cache;
-        gpMainWindow = &window;
+        services.mpSpriteCache = &cache;
     }
     void TearDown() override
     {
-        window.mpSpriteCache = nullptr;  // the window would delete what it holds
-        gpMainWindow = nullptr;
+        services.mpSpriteCache = nullptr;
         OverlapTest::TearDown();
     }
     // A run-time sprite registered under its own key; the cache owns it.
@@ -479,7 +517,7 @@ protected:
         cache.Free(s);  // the test keeps no reference of its own
         return s;
     }
-    CMainWindow window;
+    keva_test::TestServices services;
     CSpriteCache cache;
 };
 
@@ -515,6 +553,26 @@ TEST_F(OverlapCacheTest, NamedShapeIsHeldForTheRunAndGivenBackAtTheEnd)
     EXPECT_EQ(target.GetRow(100)[100], From(100, 100));
     ov.Release();
     EXPECT_EQ(cache.GetReferences(shape), 0);
+}
+
+// A start over a running effect releases it first: its reference goes back and
+// the new effect draws alone.
+TEST_F(OverlapCacheTest, AStartOverARunningEffectGivesBackItsReference)
+{
+    CDIBSprite* white = AddSprite(0xFFFFFFFF);
+    CDIBSprite* shape = AddSprite(0xFF0000FF);
+    CDIBOverlap ov;
+    ov.InitAlpha(&from, &to, 1000, 0, white->GetKey(), 0);
+    EXPECT_EQ(cache.GetReferences(white), 1);
+    ov.InitWipe(&from, &to, 900, 1, shape->GetKey());
+    EXPECT_EQ(cache.GetReferences(white), 0);
+    EXPECT_EQ(cache.GetReferences(shape), 1);
+    EXPECT_EQ(ov.mnEffect, OV_WIPE);
+    ov.Draw(&target);  // the shrinking shape still covers the screen
+    EXPECT_TRUE(ImageEquals(target, Build([&](int x, int y) { return From(x, y); })));
+    ov.InitFade(&from, &to, 100);
+    EXPECT_EQ(cache.GetReferences(shape), 0);
+    EXPECT_EQ(ov.mnEffect, OV_FADE);
 }
 
 TEST_F(OverlapCacheTest, AnUnreadableRuleDrawsNothingAndStillRunsItsDuration)

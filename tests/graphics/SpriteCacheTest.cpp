@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "platform/FileIo.h"
@@ -23,7 +24,6 @@ protected:
         ASSERT_TRUE(mSource.Initialize((mRoot + "/").c_str(), "MGD", ".MGD"));
         ASSERT_TRUE(mCache.Initialize(&mSource));
     }
-    void TearDown() override { CSpriteCache::SetMovieMaker(nullptr); }
     void Put(const std::string& name, int w = 4, int h = 2)
     {
         keva_tools::MgdSource s;
@@ -119,6 +119,36 @@ TEST_F(SpriteCacheTest, EvictionFromTheLeastRecentUntilBelowTheBound)
     EXPECT_EQ(mCache.GetEntry(3).sprite, nullptr);
 }
 
+// A sprite that claims a picture of `bytes` bytes without holding one: only
+// its size reaches the cache's total.
+class ClaimedSizeSprite : public CDIBSprite {
+public:
+    explicit ClaimedSizeSprite(int32_t bytes)
+    {
+        mSize = bytes;
+        SetUniqueName();
+    }
+};
+
+TEST_F(SpriteCacheTest, TotalPastTwoGiBIsCountedWhole)
+{
+    // Three pictures of 1.5 GiB: 4.5 GiB held, more than 32 bits count.
+    const int32_t size = 0x60000000;
+    std::vector<CDIBSprite*> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(new ClaimedSizeSprite(size));
+        ASSERT_TRUE(mCache.Add(held.back()));
+    }
+    EXPECT_EQ(mCache.GetTotal(), 3 * int64_t(size));
+    // Over the bound: letting one go deletes it, and the total stays exact.
+    mCache.Free(held[0]);
+    EXPECT_EQ(mCache.GetDataID(held[0]), nullptr);
+    EXPECT_EQ(mCache.GetTotal(), 2 * int64_t(size));
+    mCache.Free(held[1]);
+    mCache.Free(held[2]);
+    EXPECT_EQ(mCache.GetTotal(), 0);
+}
+
 TEST_F(SpriteCacheTest, KeysOfAtMost31Bytes)
 {
     std::string k31(27, 'K');  // + ".MGD" = 31 bytes
@@ -176,18 +206,66 @@ TEST_F(SpriteCacheTest, MovieNames)
     EXPECT_EQ(mCache.Read("OPEN.MPG"), nullptr);
     EXPECT_NE(mCache.Read("OPEN"), nullptr);
 
-    struct FakeMovie : CDIBSprite {
-        const char* GetClassName() const override { return "CDIBMovie"; }
+    // With a maker the cache reads the movie it makes; one that cannot be read
+    // is deleted and the name reads as missing.
+    struct FakeMovie : CDIBMovieSprite {
+        explicit FakeMovie(std::vector<std::string>* log) : mLog(log) {}
+        ~FakeMovie() override { mLog->push_back("delete"); }
+        bool Read(const char* name) override
+        {
+            mLog->push_back(std::string("read ") + name);
+            return std::string(name) != "BAD.mpg" && Create(2, 2);
+        }
+        void Play(int32_t) override {}
+        void Stop() override {}
+        void Move(int32_t) override {}
+        void ClearMoved() override {}
+        void SetPause(bool) override {}
+        bool IsPaused() const override { return false; }
+        void SetRate(float) override {}
+        float GetRate() const override { return 0.0f; }
+        void ConvertFrame() override {}
+        std::vector<std::string>* mLog;
     };
-    CSpriteCache::SetMovieMaker([](const char*) -> CDIBSprite* {
-        auto* m = new FakeMovie;
-        m->Create(2, 2);
-        return m;
-    });
+    struct Maker : CDIBMovieMaker {
+        CDIBMovieSprite* MakeMovie() override { return new FakeMovie(&log); }
+        std::vector<std::string> log;
+    } maker;
+    ASSERT_TRUE(mCache.Initialize(&mSource, &maker));
+    EXPECT_EQ(mCache.Read("BAD.mpg"), nullptr);
+    EXPECT_EQ(maker.log, (std::vector<std::string>{"read BAD.mpg", "delete"}));
     CDIBSprite* movie = mCache.Read("OPEN.mpg");
     ASSERT_NE(movie, nullptr);
     EXPECT_STREQ(movie->GetClassName(), "CDIBMovie");
+    EXPECT_EQ(CDIBMovieSprite::From(movie), static_cast<CDIBMovieSprite*>(movie));
     EXPECT_EQ(mCache.GetTotal(), 4 * 2 * 4 + 2 * 2 * 4);
+    mCache.Release();  // before the maker's log goes
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MovieSpriteTest, MoviesAreToldByTheFirstNineLettersOfTheClassName)
+{
+    struct Named : CDIBSprite {
+        explicit Named(const char* name) : mName(name) {}
+        const char* GetClassName() const override { return mName; }
+        const char* mName;
+    };
+    struct Case {
+        const char* name;
+        bool movie;
+    } cases[] = {
+        {"CDIBMovie", true}, {"cdibmovie", true}, {"CDIBMovieEx", true}, {"CDIBMovi", false},
+        {"CDIBSprite", false}, {"", false}, {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        Named s(c.name);
+        EXPECT_EQ(CDIBMovieSprite::IsMovieSprite(&s), c.movie) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(CDIBMovieSprite::From(&s), nullptr);  // a name alone makes no movie to call
+    }
+    EXPECT_FALSE(CDIBMovieSprite::IsMovieSprite(nullptr));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/CDIBImage.h"
+#include "platform/Backends.h"
 #include "platform/Font.h"
 #include "core/GameConst.h"
 #include "tests/support/ImageDiff.h"
@@ -28,7 +29,7 @@ class FakeText : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetGlyphSource(platform::GlyphSource::Fake);
+        mFakes.UseFakeGlyphs();
         ASSERT_TRUE(image.Create(48, 20));
         image.FillFull(kBlack);
         ASSERT_TRUE(image.BeginDrawString("fake", 16, 400, 0, 0, 0, 0));
@@ -36,7 +37,7 @@ protected:
     void TearDown() override
     {
         image.EndDrawString();
-        platform::SetGlyphSource(platform::GlyphSource::System);
+        mFakes.Restore();
     }
     // The expectation: the picture as it is now, to be edited.
     std::vector<uint32_t> Now() const { return Pixels(image); }
@@ -54,6 +55,7 @@ protected:
     }
     static uint32_t Grey(uint32_t v) { return 0xFF000000u | v << 16 | v << 8 | v; }
 
+    platform::FakeScope mFakes;
     CDIBImage image;
 };
 
@@ -289,7 +291,8 @@ TEST(SystemText, NoFontAtAllMakesBeginFailAndDrawNothing)
     std::string dir = keva_test::MakeTempDir("nofonts");
     keva_test::WriteFileBytes(dir + "/fonts.conf",
                               "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir + "/none</dir></fontconfig>\n");
-    platform::SetFontConfigFileForTests(dir + "/fonts.conf");
+    platform::FakeScope fakes;
+    fakes.UseFontConfigFile(dir + "/fonts.conf");
     CDIBImage image;
     ASSERT_TRUE(image.Create(32, 32));
     EXPECT_FALSE(image.BeginDrawString(Sj("ＭＳ ゴシック").c_str(), -24, 400, 0, 0, 0, 0));
@@ -298,7 +301,7 @@ TEST(SystemText, NoFontAtAllMakesBeginFailAndDrawNothing)
     image.DrawString2(0, 0, 0xFFFFFFFF, "AB");
     EXPECT_TRUE(RectIs(image, 0, 0, 32, 32, 0));
     image.EndDrawString();
-    platform::SetFontConfigFileForTests("");
+    fakes.Restore();
 }
 
 // A line of Japanese at 24 pixels (em) with IPA Gothic.

@@ -74,9 +74,9 @@ TEST(CBGMBuffer, NonLoopingTrackStopsAtTheEndOfQuarter3AfterTheEnd)
         EXPECT_EQ(rig.bgm.mpBuffer->GetFramesPlayed(), c.stopAt) << c.length;
         // Move sees the stop in the frame in which it happened.
         EXPECT_EQ(uint32_t(frames), (c.stopAt * 4 + kFrame - 1) / kFrame) << c.length;
-        EXPECT_TRUE(rig.bgm.mSource.mbOpen);  // the decoder stays open until the next Read
+        EXPECT_TRUE(rig.bgm.mSource.IsOpen());  // the decoder stays open until the next Read
         rig.bgm.StreamClose();
-        EXPECT_FALSE(rig.bgm.mSource.mbOpen);
+        EXPECT_FALSE(rig.bgm.mSource.IsOpen());
     }
 }
 
@@ -144,7 +144,7 @@ TEST(CBGMBuffer, FadeInAndOutAsFrameToAttenuation)
     }
     EXPECT_FALSE(rig.bgm.mbPlay);  // stopped on the frame that reached silence
     EXPECT_EQ(rig.bgm.mpBuffer->GetStatus(), 0u);
-    EXPECT_FALSE(rig.bgm.mSource.mbOpen);
+    EXPECT_FALSE(rig.bgm.mSource.IsOpen());
 }
 
 TEST(CBGMBuffer, FinishFadeRequestMadeWhileSilentCompletesTheNextFadeIn)
@@ -185,6 +185,43 @@ TEST(CBGMBuffer, DucksToHalfWhileAVoiceSpeaksOnlyWithTheSetting)
         rig.bgm.Move(30);
         EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), att);
     }
+    gbBGMSmallVolume = false;
+}
+
+// Fades of up to 2^32 ms and frames of any length: elapsed time × volume is
+// taken in 64 bits, the fade clock stops at its end instead of wrapping round.
+TEST(CBGMBuffer, LongFadesAndLongFramesKeepTheirVolumes)
+{
+    BgmRig rig("BgmLongFade");
+    rig.AddFile("T.OGG", Tone(kQ * 3));
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.bgm.Read("T"));
+    // A fade-in of 2^31 ms, half way: 255 × 2^30 / 2^31.
+    ASSERT_TRUE(rig.bgm.Play(0x80000000u, true));
+    rig.bgm.Move(0x40000000u);
+    rig.bgm.Move(0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[127]);
+    // A fade-out of 2^31 ms, three quarters through: 255 - 191.
+    rig.bgm.Stop(0x80000000u);
+    rig.bgm.Move(0x60000000u);
+    rig.bgm.Move(0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[64]);
+    // The longest fade-in, a frame from its end: the clock reaches the end.
+    ASSERT_TRUE(rig.bgm.Play(0xFFFFFFFFu, true));
+    rig.bgm.Move(0xFFFFFF00u);
+    rig.bgm.Move(0x200u);
+    EXPECT_EQ(rig.bgm.mnFadeElapsed, 0xFFFFFFFFu);
+    rig.bgm.Move(0);
+    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[255]);
+    EXPECT_EQ(rig.bgm.mnFadeMode, 0);
+    // Ducking under a voice over one very long frame goes all the way down.
+    gbBGMSmallVolume = true;
+    rig.bgm.mbSmallVolume = 1;
+    rig.bgm.Move(0xFFFFFF00u);
+    EXPECT_EQ(rig.bgm.mnSmallVolume, 128);
+    rig.bgm.mbSmallVolume = 0;
+    rig.bgm.Move(0xFFFFFF00u);
+    EXPECT_EQ(rig.bgm.mnSmallVolume, 255);
     gbBGMSmallVolume = false;
 }
 

@@ -143,6 +143,30 @@ TEST(CSEBuffer, FadesAsFrameToChannelVolumeAndAttenuation)
     EXPECT_FALSE(rig.se.IsPlay(h));
 }
 
+// Fades of up to 2^32 ms: elapsed time × 255 is taken in 64 bits.
+TEST(CSEBuffer, LongFadesKeepTheirChannelVolume)
+{
+    SeRig rig("SeLongFade");
+    ASSERT_TRUE(rig.Start());
+    const int32_t h = rig.se.Read("long");
+    ASSERT_TRUE(rig.se.Play(h, 0x80000000u, true));
+    rig.se.Move(0x40000000u);
+    rig.se.Move(0);
+    EXPECT_EQ(rig.se.GetChannel(h)->nVolume, 127);
+    EXPECT_EQ(rig.se.GetChannel(h)->pBuffer->GetVolume(), VolumeTable[127]);
+    rig.se.Stop(h, 0x80000000u);
+    rig.se.Move(0x60000000u);
+    rig.se.Move(0);
+    EXPECT_EQ(rig.se.GetChannel(h)->nVolume, 64);
+    // The longest fade-in, a frame from its end: the clock reaches the end.
+    ASSERT_TRUE(rig.se.Play(h, 0xFFFFFFFFu, true));
+    rig.se.Move(0xFFFFFF00u);
+    rig.se.Move(0x200u);
+    rig.se.Move(0);
+    EXPECT_EQ(rig.se.GetChannel(h)->nVolume, 255);
+    EXPECT_EQ(rig.se.GetFadeMode(h), 0);
+}
+
 TEST(CSEBuffer, PauseNestsResumesWhereEffectsStoodAndDropsNewOnes)
 {
     SeRig rig("SePause");

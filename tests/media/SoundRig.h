@@ -95,23 +95,21 @@ inline double Rms(const std::vector<int16_t>& stereo, size_t from, size_t to)
 
 namespace sound_test {
 
-// The whole file decoded by libvorbisfile alone (the reference for mixed output).
+// The whole file decoded straight through (the reference for mixed output).
 inline oggmake::Pcm DecodeAll(const std::vector<uint8_t>& bytes)
 {
     oggmake::Pcm pcm;
-    OggMemoryStream s{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
-    OggVorbis_File vf;
-    if (ov_open_callbacks(&s, &vf, nullptr, 0, oggmem::Callbacks()) != 0) return pcm;
-    pcm.channels = ov_info(&vf, -1)->channels;
-    pcm.rate = int(ov_info(&vf, -1)->rate);
-    char buf[8192];
+    OggDecoder dec;
+    if (!dec.Open(bytes.data(), bytes.size())) return pcm;
+    pcm.channels = dec.Channels();
+    pcm.rate = int(dec.Rate());
+    alignas(int16_t) uint8_t buf[8192];
     for (;;) {
-        const long got = ov_read(&vf, buf, sizeof buf, 0, 2, 1, nullptr);
+        const long got = dec.Read(buf, sizeof buf);
         if (got <= 0) break;
         const auto* p = reinterpret_cast<const int16_t*>(buf);
         pcm.samples.insert(pcm.samples.end(), p, p + got / 2);
     }
-    ov_clear(&vf);
     return pcm;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Backends.h"
 #include "platform/Font.h"
 #include "core/GameConst.h"
 #include "tests/support/TestEnv.h"
@@ -11,7 +12,6 @@ namespace {
 using platform::Font;
 using platform::FontRequest;
 using platform::GlyphOutline;
-using platform::GlyphSource;
 
 FontRequest Request(const char* faceUtf8, int height, int weight = 400)
 {
@@ -23,8 +23,9 @@ FontRequest Request(const char* faceUtf8, int height, int weight = 400)
 }
 
 struct FakeSource : ::testing::Test {
-    void SetUp() override { platform::SetGlyphSource(GlyphSource::Fake); }
-    void TearDown() override { platform::SetGlyphSource(GlyphSource::System); }
+    void SetUp() override { mFakes.UseFakeGlyphs(); }
+    void TearDown() override { mFakes.Restore(); }
+    platform::FakeScope mFakes;
 };
 
 TEST_F(FakeSource, MetricsFollowTheCellHeight)
@@ -236,10 +237,11 @@ TEST(SystemFont, NoFontsAtAllGivesNoFont)
     std::string dir = keva_test::MakeTempDir("nofonts");
     keva_test::WriteFileBytes(dir + "/fonts.conf",
                               "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir + "/none</dir></fontconfig>\n");
-    platform::SetFontConfigFileForTests(dir + "/fonts.conf");
+    platform::FakeScope fakes;
+    fakes.UseFontConfigFile(dir + "/fonts.conf");
     EXPECT_FALSE(Font::Create(Request("ＭＳ ゴシック", -24)));
     EXPECT_FALSE(Font::Create(Request("", 16)));
-    platform::SetFontConfigFileForTests("");
+    fakes.Restore();
     EXPECT_TRUE(Font::Create(Request("ＭＳ ゴシック", -24)));
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/GameConst.h"
+#include "platform/Backends.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "tests/support/TestEnv.h"
@@ -94,40 +96,42 @@ TEST(Registry, ReadsTheInstallFolderFromTheStandIn)
 {
     std::string dir = keva_test::MakeTempDir("registry");
     std::string file = dir + "/registry.ini";
-    Registry::SetFileOverride(file);
+    platform::FakeScope fakes;
+    fakes.UseRegistryFile(file);
+    const Registry registry(game::kRegistryFolder);
     std::string out = "stale";
 
     // Missing file.
-    EXPECT_FALSE(Registry::GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
+    EXPECT_FALSE(registry.GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
     EXPECT_EQ(out, "");
 
     // Present, UTF-8 in the file, Shift-JIS out ("ゲーム").
     keva_test::WriteFileBytes(file, "[SOFTWARE\\corvane]\nInstPath=/games/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\n");
-    ASSERT_TRUE(Registry::GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
+    ASSERT_TRUE(registry.GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
     EXPECT_EQ(out, "/games/\x83\x51\x81\x5B\x83\x80");
 
     // Value missing, other key.
     keva_test::WriteFileBytes(file, "[SOFTWARE\\corvane]\nOther=1\n");
-    EXPECT_FALSE(Registry::GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
+    EXPECT_FALSE(registry.GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
 
     // A value that does not fit 256 bytes with its terminator fails.
     keva_test::WriteFileBytes(file, "[SOFTWARE\\corvane]\nInstPath=" + std::string(256, 'a') + "\n");
-    EXPECT_FALSE(Registry::GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
+    EXPECT_FALSE(registry.GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
     keva_test::WriteFileBytes(file, "[SOFTWARE\\corvane]\nInstPath=" + std::string(255, 'a') + "\n");
-    EXPECT_TRUE(Registry::GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
+    EXPECT_TRUE(registry.GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
 
     // Unreadable: the path is a folder.
-    Registry::SetFileOverride(dir);
-    EXPECT_FALSE(Registry::GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
-    Registry::SetFileOverride("");
+    fakes.UseRegistryFile(dir);
+    EXPECT_FALSE(registry.GetString(Registry::kCurrentUser, "SOFTWARE\\corvane", "InstPath", out));
+    fakes.Restore();
 }
 
-TEST(Registry, DefaultFileFollowsXdgConfigHome)
+TEST(Registry, DefaultFileFollowsXdgConfigHomeAndTheFolderHandedIn)
 {
-    Registry::SetFileOverride("");
     ::setenv("XDG_CONFIG_HOME", "/cfg-root", 1);
-    EXPECT_EQ(Registry::FilePath(), "/cfg-root/corvane/registry.ini");
+    EXPECT_EQ(Registry(game::kRegistryFolder).FilePath(), "/cfg-root/corvane/registry.ini");
+    EXPECT_EQ(Registry("othervendor").FilePath(), "/cfg-root/othervendor/registry.ini");
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", "/home/player", 1);
-    EXPECT_EQ(Registry::FilePath(), "/home/player/.config/corvane/registry.ini");
+    EXPECT_EQ(Registry(game::kRegistryFolder).FilePath(), "/home/player/.config/corvane/registry.ini");
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -214,10 +215,44 @@ TEST_F(WindowMessages, FindsWindowsByTitle)
 TEST(Clock, FakeClockIsUsedAndWraps)
 {
     FakeClock fake(0xFFFFFFF0u);
-    SetClockSource(&fake);
+    FakeScope fakes;
+    fakes.Use(fake);
     uint32_t start = NowMs();
     SleepMs(0x20);
     EXPECT_EQ(NowMs(), 0x10u);
     EXPECT_EQ(static_cast<int32_t>(NowMs() - start), 0x20);
-    SetClockSource(nullptr);
+    fakes.Restore();
+}
+
+TEST(WindowPlacement, TheTitleBarStaysReachableOnTheDesktop)
+{
+    constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+    // Two displays side by side; the second one lower and smaller.
+    const std::vector<Rect> desks = {{0, 0, 1920, 1080}, {1920, 200, 3200, 1000}};
+    struct {
+        int32_t x, y, wantX, wantY;
+    } cases[] = {
+        {100, 50, 100, 50},             // on the first display
+        {2000, 300, 2000, 300},         // on the second
+        {-736, 0, -736, 0},             // 64 pixels of the top edge left on the screen
+        {-737, 0, -736, 0},             // one pixel less
+        {1856, 100, 1856, 100},         // 64 pixels in at the right edge
+        {kMax, 0, 3200 - 64, 200},      // beyond every display: the nearest one's edge
+        {kMax, kMax, 3200 - 64, 1000 - 64},
+        {kMin, kMin, -736, 0},
+        {0, -30, 0, 0},                 // title bar above the desktop
+        {100, 1050, 100, 1080 - 64},    // title bar at the bottom edge
+        {1500, 1070, 1500, 1080 - 64},  // nearer to the first display's bottom than to the second
+    };
+    for (const auto& c : cases) {
+        int32_t x = c.x, y = c.y;
+        KeepTitleBarOnDesktop(x, y, 800, desks);
+        EXPECT_EQ(x, c.wantX) << c.x << "," << c.y;
+        EXPECT_EQ(y, c.wantY) << c.x << "," << c.y;
+    }
+    // Without any display rectangle an 800 x 600 desktop stands in.
+    int32_t x = kMax, y = kMin;
+    KeepTitleBarOnDesktop(x, y, 800, {});
+    EXPECT_EQ(x, 800 - 64);
+    EXPECT_EQ(y, 0);
 }

@@ -68,7 +68,7 @@ TEST(ActionPixels, Rotation)
     SnrActionParam p = Rot(2000, 0, 0);
     a.Setup(&p);
     a.Play();
-    for (int f = 0; f < 5; ++f) a.MoveBy(false, 50);  // 250 ms: an eighth of a turn
+    for (int f = 0; f < 5; ++f) a.Move(false, 50);  // 250 ms: an eighth of a turn
     SnrDrawParam d = s.Request(true);
     a.Draw(&d);
     ExpectPicture(s.target, "rot");
@@ -81,7 +81,7 @@ TEST(ActionPixels, Scroll)
     SnrActionParam p = Scroll(1000, false, true, {{0, 0, 0}, {60, 50, 0}, {10, 40, 0}});
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 400);
+    a.Move(false, 400);
     SnrDrawParam d = s.Request(false);
     a.Draw(&d);
     ExpectPicture(s.target, "scroll");
@@ -94,7 +94,7 @@ TEST(ActionPixels, Raster)
     SnrActionParam p = Raster(400, 0, 0, 6, 2);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 120);
+    a.Move(false, 120);
     SnrDrawParam d = s.Request(true);
     d.nColor = 0xC0FFFFFF;
     a.Draw(&d);
@@ -113,7 +113,7 @@ TEST(ActionPixels, RasterWithHoles)
     SnrActionParam p = Raster(400, 0, 0, 5, 2);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 150);
+    a.Move(false, 150);
     SnrDrawParam d = action_test::Request(&s.target, &s.picture, 10, 8, 140, 104, 0xA0FFC0FF, true);
     a.Draw(&d);
     ExpectPicture(s.target, "raster_holes");
@@ -131,7 +131,7 @@ TEST(ActionPixels, Rain)
     SnrActionParam p = Rain(900, 800, 6, 20, rr.dropName);
     ASSERT_TRUE(a.Setup(&p));
     a.Play();
-    for (int f = 0; f < 20; ++f) a.MoveBy(false, 30);
+    for (int f = 0; f < 20; ++f) a.Move(false, 30);
     SnrDrawParam d = s.Request(true);
     d.nX = 150, d.nY = 120;
     a.Draw(&d);
@@ -146,7 +146,7 @@ TEST(ActionPixels, Fire)
     SnrActionParam p = Fire(10000, 400, 600, 1);
     ASSERT_TRUE(a.Setup(&p));
     a.Play();
-    a.MoveBy(false, 30);
+    a.Move(false, 30);
     SnrDrawParam d = s.Request(true);
     a.Draw(&d);
     ExpectPicture(s.target, "fire");

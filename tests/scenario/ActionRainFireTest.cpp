@@ -3,7 +3,11 @@
 // set-up failures, and the fire's warm-up, freeze and front switch.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBFireEx.h"
@@ -50,7 +54,7 @@ TEST(ActionRain, DropsRespawnOnceTheyPassTheBottom)
     a.Play();
     a.mKind.rain.t[0] = 529;
     a.mKind.rain.t[1] = 530;
-    a.MoveBy(false, 4);  // 533: -1000 + 1599 stays; 534: -1000 + 1602 passes 600
+    a.Move(false, 4);  // 533: -1000 + 1599 stays; 534: -1000 + 1602 passes 600
     EXPECT_EQ(a.mKind.rain.t[0], 533);
     EXPECT_LE(a.mKind.rain.t[1], 0);
     EXPECT_GT(a.mKind.rain.t[1], -500);  // a respawn waits less than 500 ms
@@ -135,6 +139,43 @@ TEST(ActionRain, DropsSplitAroundABlendedLayer)
     EXPECT_EQ(drawn(true), (std::pair{false, false}));
 }
 
+// The draw list's depth order as the engine has always sorted it: an exchange
+// sort, in which equal depths do not keep their order.
+void ExchangeSortByDepth(std::vector<DIBVERTEX*>& order)
+{
+    for (size_t i = 0; i < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j)
+            if (order[j]->pos[0].z < order[i]->pos[0].z) std::swap(order[i], order[j]);
+}
+
+TEST(ActionRain, DepthOrderIsTheExchangeSortsTiesIncluded)
+{
+    auto sorted = [](std::vector<DIBVERTEX>& quads) {
+        std::vector<DIBVERTEX*> order;
+        for (DIBVERTEX& q : quads) order.push_back(&q);
+        CDIBSnrAction::SortRainOrder(order.data(), int32_t(order.size()));
+        return order;
+    };
+    // Depths 1, 1, 0: the exchange puts the third first and the two ones swap.
+    std::vector<DIBVERTEX> three(3);
+    const int16_t depths[] = {1, 1, 0};
+    for (int i = 0; i < 3; ++i) three[size_t(i)].pos[0].z = depths[i];
+    EXPECT_EQ(sorted(three), (std::vector<DIBVERTEX*>{&three[2], &three[1], &three[0]}));
+
+    // Random lists with few distinct depths (many ties), and some with many.
+    std::mt19937 gen(20240611u);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = trial < 390 ? int(gen() % 200) : 3000;
+        const int spread = std::array{1, 2, 3, 5, 16, 40000}[size_t(trial) % 6];
+        std::vector<DIBVERTEX> quads(static_cast<size_t>(n));
+        for (DIBVERTEX& q : quads) q.pos[0].z = int16_t(int(gen() % uint32_t(spread)) - spread / 2);
+        std::vector<DIBVERTEX*> want;
+        for (DIBVERTEX& q : quads) want.push_back(&q);
+        ExchangeSortByDepth(want);
+        ASSERT_EQ(sorted(quads), want) << "trial " << trial << ", " << n << " quads, spread " << spread;
+    }
+}
+
 TEST(ActionRain, MissingSpriteAndZeroFallTimeStayDefined)
 {
     RainRig rr("rain_missing");
@@ -147,7 +188,7 @@ TEST(ActionRain, MissingSpriteAndZeroFallTimeStayDefined)
     EXPECT_FALSE(missing.Setup(&p));
     EXPECT_TRUE(missing.IsSetup());
     missing.Play();
-    missing.MoveBy(false, 30);
+    missing.Move(false, 30);
     SnrDrawParam d = Request(&target, &layer, 0, 0, 16, 16);
     target.FillFull(0);
     missing.Draw(&d);  // the layer alone
@@ -159,7 +200,7 @@ TEST(ActionRain, MissingSpriteAndZeroFallTimeStayDefined)
     Probe loaded;
     ByteReader in(bytes.data(), bytes.size());
     EXPECT_TRUE(loaded.Load(in));
-    loaded.MoveBy(false, 30);
+    loaded.Move(false, 30);
     loaded.Draw(&d);
 
     for (int fall : {0, -20}) {
@@ -167,7 +208,7 @@ TEST(ActionRain, MissingSpriteAndZeroFallTimeStayDefined)
         SnrActionParam z = Rain(fall, 8, 5, 10, rr.dropName);
         ASSERT_TRUE(zero.Setup(&z));
         zero.Play();
-        for (int f = 0; f < 4; ++f) zero.MoveBy(false, 30);
+        for (int f = 0; f < 4; ++f) zero.Move(false, 30);
         zero.Draw(&d);
     }
 
@@ -175,7 +216,7 @@ TEST(ActionRain, MissingSpriteAndZeroFallTimeStayDefined)
     SnrActionParam many = Rain(1000, kSnrRainMaxDrops + 1, 0, 0, rr.dropName);
     EXPECT_FALSE(tooMany.Setup(&many));
     tooMany.Play();
-    tooMany.MoveBy(false, 30);
+    tooMany.Move(false, 30);
     tooMany.Draw(&d);
 }
 
@@ -187,7 +228,7 @@ TEST(ActionRain, LoadPlacesDropsAfresh)
     SnrActionParam p = Rain(800, 6, 3, 0, rr.dropName);
     ASSERT_TRUE(a.Setup(&p));
     a.Play();
-    for (int f = 0; f < 10; ++f) a.MoveBy(false, 30);
+    for (int f = 0; f < 10; ++f) a.Move(false, 30);
     std::vector<uint8_t> bytes = Saved(a);
     keva::SeedRandom(77);
     Probe fresh;
@@ -252,19 +293,19 @@ TEST_P(ActionFireFront, StopFreezesTheFireAndFrontPicksTheOrder)
         EXPECT_TRUE(keva_test::ImagesEqual(layerOnly, target));
 
         a.Play();
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
         target.FillFull(0);
         a.Draw(&d);
         EXPECT_EQ(keva_test::ImagesEqual(layerOnly, target), front == 0);
 
         a.Stop();
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
         EXPECT_FALSE(a.IsActive());
         std::vector<int32_t> heat(a.mKind.pFire->GetHeat(), a.mKind.pFire->GetHeat() + 800 * 150);
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
         a.Play();
         a.Stop();
-        a.MoveBy(false, 30);  // stopped: the fire image is not moved
+        a.Move(false, 30);  // stopped: the fire image is not moved
         EXPECT_EQ(std::memcmp(heat.data(), a.mKind.pFire->GetHeat(), heat.size() * 4), 0);
         CDIBImage frozen;
         frozen.Create(80, 40);

@@ -26,7 +26,7 @@ TEST(ActionRaster, FadeInRaisesAmplitudeAndSpeed)
         {250, 312, 0, 2.5f}, {500, 187, 0, 5.0f}, {750, 124, 0, 7.5f}, {1000, 124, 0, 10.0f}, {1000, 124, 1, 10.0f},
     };
     for (const auto& [in, phase, started, amplitude] : fadeIn) {
-        a.MoveBy(false, 250);
+        a.Move(false, 250);
         EXPECT_EQ(a.mKind.nRasterIn, in);
         EXPECT_EQ(a.mKind.nRasterPhase, phase);
         EXPECT_EQ(a.IsStarted(), started != 0);
@@ -34,16 +34,16 @@ TEST(ActionRaster, FadeInRaisesAmplitudeAndSpeed)
     }
     a.Stop();
     // Fade-out: speed falls from 2 to 1, the animation ends after it.
-    a.MoveBy(false, 250);
+    a.Move(false, 250);
     EXPECT_EQ(a.mKind.nRasterOut, 250);
     EXPECT_EQ(a.mKind.nRasterPhase, 499);  // 124 + 250 at speed 1.5
     EXPECT_FLOAT_EQ(a.RasterAmplitude(), 5.0f);
     EXPECT_TRUE(a.IsActive());
-    a.MoveBy(false, 250);
+    a.Move(false, 250);
     EXPECT_EQ(a.mKind.nRasterOut, 500);
     EXPECT_EQ(a.mKind.nRasterPhase, 249);  // 499 + 250 at speed 1, less 500
     EXPECT_FALSE(a.IsStopped());
-    a.MoveBy(false, 250);
+    a.Move(false, 250);
     EXPECT_EQ(a.mKind.nRasterOut, 500);
     EXPECT_TRUE(a.IsStopped());
     EXPECT_FALSE(a.IsActive());
@@ -63,7 +63,7 @@ TEST(ActionRaster, PeriodIsDoubledAndWrapsAtSingleSpeed)
     a.Play();
     const int phases[] = {250, 0, 250, 0};
     for (int ph : phases) {
-        a.MoveBy(false, 250);
+        a.Move(false, 250);
         EXPECT_EQ(a.mKind.nRasterPhase, ph);
     }
 }
@@ -74,7 +74,7 @@ TEST(ActionRaster, GridOfAnUndistortedFullWidthLayer)
     SnrActionParam p = Raster(250, 0, 0, 0, 2);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 100);
+    a.Move(false, 100);
     CDIBImage source;
     source.Create(800, 600);
     SnrDrawParam d = Request(nullptr, &source, 0, 0, 800, 600);
@@ -104,7 +104,7 @@ TEST(ActionRaster, ModesShiftRowsColumnsOrBoth)
         SnrActionParam p = Raster(250, 0, 0, 10, mode);
         a.Setup(&p);
         a.Play();
-        a.MoveBy(false, 130);
+        a.Move(false, 130);
         a.BuildRasterGrid(&d);
         // The wave angle of grid index n; with no fade-in the wave number is
         // two waves across the mesh less the amplitude ratio: k = 1 * 2pi / 51.
@@ -144,7 +144,7 @@ TEST(ActionRaster, ZeroAndNegativeInputsStayDefined)
         SnrActionParam p = Raster(c.period, c.fadeIn, c.fadeOut, c.amplitude, 2);
         a.Setup(&p);
         a.Play();
-        for (int f = 0; f < 5; ++f) a.MoveBy(false, 40);
+        for (int f = 0; f < 5; ++f) a.Move(false, 40);
         EXPECT_TRUE(a.IsStarted());  // a negative fade-in counts as none
         SnrDrawParam d = Request(&target, &source, 0, 0, 64, 64);
         a.Draw(&d);
@@ -154,8 +154,8 @@ TEST(ActionRaster, ZeroAndNegativeInputsStayDefined)
             EXPECT_EQ(a.mKind.nRasterPhase, 0);
         }
         a.Stop();
-        a.MoveBy(false, 40);
-        a.MoveBy(false, 200);
+        a.Move(false, 40);
+        a.Move(false, 200);
         EXPECT_FALSE(a.IsActive());
     }
 }
@@ -174,7 +174,7 @@ TEST(ActionRaster, MaskBlendsEachPixelOncePerDraw)
         SnrActionParam p = Raster(300, 0, 0, 9, 2);
         a.Setup(&p);
         a.Play();
-        a.MoveBy(false, 70);
+        a.Move(false, 70);
         SnrDrawParam d = Request(&target, &source, 10, 10, 100, 80, colour, true);
         uint32_t black = 0xFF000000, once = black;
         const uint32_t src = 0x80FF4020;
@@ -205,7 +205,7 @@ TEST(ActionRaster, TransparentSourceLeavesTargetAndMask)
     SnrActionParam p = Raster(300, 0, 0, 5, 1);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 90);
+    a.Move(false, 90);
     SnrDrawParam d = Request(&target, &source, 0, 0, 80, 60, 0x80FFFFFF, true);
     a.Draw(&d);
     EXPECT_TRUE(keva_test::RectIs(target, 0, 0, 80, 60, 0xFF102030));
@@ -227,7 +227,7 @@ TEST(ActionRaster, FlatCellsOfSourceSizeAreRectangleBlends)
     SnrActionParam p = Raster(300, 0, 0, 0, 0);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 30);
+    a.Move(false, 30);
     SnrDrawParam d = Request(&target, &source, 5, 5, 51, 51, 0xC0FFFFFF, true);
     a.Draw(&d);
     source.BltBlend(&expected, 5, 5, 0, 0, 49, 49, 0xC0FFFFFF);

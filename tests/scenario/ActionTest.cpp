@@ -45,22 +45,22 @@ TEST(Action, FlagsFrameByFrameForEveryKind)
         ASSERT_TRUE(a.Setup(&p));
         EXPECT_TRUE(a.IsSetup());
         EXPECT_EQ(Of(a), (Flags{0, 0, 0, 0, 0}));
-        a.MoveBy(false, 30);  // set up, not played: nothing moves
+        a.Move(false, 30);  // set up, not played: nothing moves
         EXPECT_EQ(Of(a), (Flags{0, 0, 0, 0, 0}));
         a.Play();
         EXPECT_EQ(Of(a), (Flags{1, 1, 0, 0, 0}));
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
         EXPECT_EQ(Of(a), (Flags{1, 1, 1, 1, 0}));
-        a.MoveBy(true, 30);  // the page skip changes nothing
+        a.Move(true, 30);  // the page skip changes nothing
         EXPECT_EQ(Of(a), (Flags{1, 1, 1, 1, 0}));
         a.Stop();
         EXPECT_EQ(Of(a), (Flags{1, 0, 1, 1, 0}));
-        a.MoveBy(false, 30);  // the last Move (a raster without fade-out ends at once)
+        a.Move(false, 30);  // the last Move (a raster without fade-out ends at once)
         EXPECT_EQ(Of(a), (Flags{0, 0, 1, 1, 1}));
         // Ended: Move does nothing and updated keeps its last value, so the
         // layer goes on being redrawn every frame until the animation is
         // played again or freed.
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
         EXPECT_EQ(Of(a), (Flags{0, 0, 1, 1, 1}));
         a.Play();
         EXPECT_EQ(Of(a), (Flags{1, 1, 1, 0, 1}));
@@ -78,7 +78,7 @@ TEST(Action, UnknownTypeStaysSetUpAndDoesNothing)
     EXPECT_FALSE(a.Setup(&p));
     EXPECT_TRUE(a.IsSetup());
     a.Play();
-    a.MoveBy(false, 30);
+    a.Move(false, 30);
     EXPECT_FALSE(a.IsUpdated());
     CDIBImage target, source;
     Pattern(source, 8, 8);
@@ -105,7 +105,7 @@ TEST(Action, NeverUsedSlotSavesZeros)
     SnrActionParam p = Rot(1000, 0, 0);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 30);
+    a.Move(false, 30);
     a.Release();
     bytes = Saved(a);
     ASSERT_EQ(bytes.size(), 217u);
@@ -134,7 +134,7 @@ TEST(Action, SaveRecordsRoundTripByteExactAtTheirSizes)
         CDIBSnrAction a;
         a.Setup(&c.param);
         a.Play();
-        for (int i = 0; i < 7; ++i) a.MoveBy(false, 33);
+        for (int i = 0; i < 7; ++i) a.Move(false, 33);
         if (c.param.nType == SNRACT_SCROLL) a.Stop();
         std::vector<uint8_t> first = Saved(a);
         ASSERT_EQ(first.size(), c.size);
@@ -162,7 +162,7 @@ TEST(Action, SavedRecordLayout)
     SnrActionParam p = Rot(1000, 2, 0);
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 1300);  // one turn, 300 ms into the next
+    a.Move(false, 1300);  // one turn, 300 ms into the next
     std::vector<uint8_t> b = Saved(a);
     ByteReader r(b.data(), b.size());
     EXPECT_EQ(r.U8(), 1);         // active
@@ -232,7 +232,7 @@ TEST(Action, AllSlotsRoundTripThroughThePagesRecord)
         layer->SetPos(100 * i, 50, 0);
         layer->SetAction(1 + 6 * 3 + i + 6);  // animations 24, 25, 26: rot, scroll, raster
     }
-    for (int f = 0; f < 5; ++f) pages.Move(false);
+    for (int f = 0; f < 5; ++f) pages.Move(false, 30);
 
     std::vector<uint8_t> first;
     ByteWriter w(first);
@@ -271,19 +271,19 @@ TEST(Action, RotationCountsTurnsAndRestsAfterTheLast)
     a.Setup(&p);
     a.Play();
     Probe* probe = &a;
-    a.MoveBy(false, 250);
+    a.Move(false, 250);
     EXPECT_EQ(probe->mKind.nRotTime, 250);
     EXPECT_EQ(probe->mKind.nRotCount, 0);
     EXPECT_FLOAT_EQ(probe->RotAngle(), 0.25f * 6.2831855f);
-    a.MoveBy(false, 750);  // one turn: the angle restarts from 0
+    a.Move(false, 750);  // one turn: the angle restarts from 0
     EXPECT_EQ(probe->mKind.nRotTime, 0);
     EXPECT_EQ(probe->mKind.nRotCount, 1);
     EXPECT_EQ(probe->RotAngle(), 0.0f);
-    a.MoveBy(false, 1000);  // the second and last: rest at the start angle
+    a.Move(false, 1000);  // the second and last: rest at the start angle
     EXPECT_EQ(probe->mKind.nRotTime, 0);
     EXPECT_EQ(probe->mKind.nRotCount, 2);
     EXPECT_TRUE(a.IsUpdated());
-    a.MoveBy(false, 300);
+    a.Move(false, 300);
     EXPECT_EQ(probe->mKind.nRotTime, 0);
     EXPECT_FALSE(a.IsUpdated());
     EXPECT_TRUE(a.IsActive());
@@ -295,10 +295,10 @@ TEST(Action, RotationCountsTurnsAndRestsAfterTheLast)
     e.Play();
     Probe* pr = &e;
     EXPECT_FLOAT_EQ(pr->RotAngle(), 6.2831855f);  // direction 1 at 0: a whole turn
-    e.MoveBy(false, 2500);
+    e.Move(false, 2500);
     EXPECT_EQ(pr->mKind.nRotTime, 1500);
     EXPECT_EQ(pr->mKind.nRotCount, 1);
-    e.MoveBy(false, 0);
+    e.Move(false, 0);
     EXPECT_EQ(pr->mKind.nRotTime, 500);
     EXPECT_EQ(pr->mKind.nRotCount, 2);
     EXPECT_FLOAT_EQ(pr->RotAngle(), 0.5f * 6.2831855f);
@@ -328,7 +328,7 @@ TEST(Action, RotationCornersTurnAnticlockwiseForDirectionZero)
         SnrActionParam p = Rot(1000, 0, c.direction);
         a.Setup(&p);
         a.Play();
-        a.MoveBy(false, c.elapsed);
+        a.Move(false, c.elapsed);
         a.Draw(&d);
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(a.mKind.quad.pos[i].x, c.corners[i][0], 1) << i;
@@ -354,13 +354,13 @@ TEST(Action, RotationWithoutAPositivePeriodStaysUpright)
         SnrActionParam p = Rot(period, 3, 1);
         a.Setup(&p);
         a.Play();
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
         EXPECT_EQ(a.RotAngle(), 0.0f);
         EXPECT_EQ(a.mKind.nRotCount, 1);
         EXPECT_EQ(a.mKind.nRotTime, 0);
-        a.MoveBy(false, 30);
-        a.MoveBy(false, 30);
-        a.MoveBy(false, 30);
+        a.Move(false, 30);
+        a.Move(false, 30);
+        a.Move(false, 30);
         EXPECT_EQ(a.mKind.nRotCount, 3);
         EXPECT_FALSE(a.IsUpdated());
     }
@@ -404,7 +404,7 @@ TEST(Action, ScrollPositionsAlongThePath)
         a.Setup(&c.param);
         a.Play();
         for (const auto& [ms, X, Y, Z, updated] : c.frames) {
-            a.MoveBy(false, ms);
+            a.Move(false, ms);
             int32_t x = 0, y = 0, z = 0;
             a.ScrollPosition(x, y, z);
             EXPECT_EQ(x, X) << ms;
@@ -425,7 +425,7 @@ TEST(Action, ScrollDrawsAtThePathNotAtTheLayer)
     SnrActionParam p = Scroll(1000, false, false, {{0, 0, 0}, {40, 20, 0}});
     a.Setup(&p);
     a.Play();
-    a.MoveBy(false, 500);
+    a.Move(false, 500);
     SnrDrawParam d = Request(&target, &source, 3, 3, 8, 4);
     a.Draw(&d);
     EXPECT_EQ(a.mKind.quad.pos[0].x, 20);

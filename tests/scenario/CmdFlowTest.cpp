@@ -307,7 +307,7 @@ TEST(CmdFlowTest, LsOfAMissingFileReportsAndStops)
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0], "【LS】読み込みエラー(ファイル名：NOFILE)");
     EXPECT_TRUE(rig.mScreen->IsHalted());
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     EXPECT_STREQ(rig.mScreen->mpBuffer->GetFileName(), "TEST");
     EXPECT_EQ(rig.Cmd(), snr::kCmdLS);
     rig.Frame();

@@ -13,6 +13,7 @@
 #include "scenario/CDIBSnrVVram.h"
 #include "scenario/SnrCommands.h"
 #include "tests/support/InterpRig.h"
+#include "tests/support/PagesRig.h"
 #include "tools/lib/Mgd.h"
 
 using keva_test::InterpRig;
@@ -79,7 +80,7 @@ TEST(CmdImageTest, OverlapFadePhasesAreFrameExact)
 TEST(CmdImageTest, OverlapWithNoneEffectEndsOnTheNextFrame)
 {
     InterpRig rig("cmd_overlap_none");
-    rig.mWindow->mbNoneEffect = 1;
+    rig.mServices.mbNoneEffect = 1;
     ASSERT_TRUE(rig.Start("OVERLAP 1, 5000\nMOV 0, 1\nEND\n"));
     int exchange = -1;
     const int done = FramesUntilVar0(rig, 100, &exchange);
@@ -93,6 +94,7 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
         const char* command;
         const char* error;  // null: accepted
         bool exchanges;
+        int exchangeFrame = 3;  // when it exchanges
     };
     const Row rows[] = {
         {"OVERLAP 0, 0", nullptr, true},
@@ -106,14 +108,15 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
         {"OVERLAP 3, 300, 0, \"RULE\"", nullptr, true},
         {"OVERLAP 4, 300", "【OVERLAP】パラメータ数が不正エラー(パラメータ数：2個)", false},
         {"OVERLAP 5, 300, 5, 0, 1, 0", "【OVERLAP】パラメータタイプが不正エラー(パラメータ：3番)", false},
-        {"OVERLAP 12, \"any\", 1, 2, 3, 4, 5", nullptr, false},  // Film reads nothing further
+        // Film reads nothing further: no times, so it ends on its first Move.
+        {"OVERLAP 12, \"any\", 1, 2, 3, 4, 5", nullptr, true, 2},
         {"OVERLAP 20", nullptr, false},
         {"OVERLAP -1, 1", nullptr, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.command);
         InterpRig rig("cmd_overlap_forms");
-        rig.mWindow->mbNoneEffect = 1;
+        rig.mServices.mbNoneEffect = 1;
         rig.UseSpriteCache();
         WritePicture(rig, "RULE", 800, 600, 0xFF808080);
         ASSERT_TRUE(rig.Start(std::string(r.command) + "\nMOV 0, 1\nEND\n"));
@@ -127,7 +130,7 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
         }
         EXPECT_TRUE(rig.Boxes().empty()) << (rig.Boxes().empty() ? "" : rig.Boxes()[0]);
         if (r.exchanges) {
-            EXPECT_EQ(exchange, 3);
+            EXPECT_EQ(exchange, r.exchangeFrame);
         } else {
             // Nothing started: OVERLAP finishes in frame 3 (the frame after phase 1), no exchange.
             EXPECT_EQ(exchange, -1);
@@ -360,6 +363,24 @@ TEST(CmdImageTest, MovieCommandsPassOverNamesThatAreNoMovie)
     EXPECT_TRUE(rig.Boxes().empty());
     // Every reference the commands took is given back.
     for (int i = 0; i < CSpriteCache::kEntryCount; ++i) EXPECT_EQ(rig.mCache->GetEntry(i).references, 0) << i;
+}
+
+TEST(CmdImageTest, MovieCommandsPauseRateAndRestartAMovieSprite)
+{
+    InterpRig rig("cmd_movie_sprite");
+    auto* movie = new keva_test::PagesFakeMovie();
+    ASSERT_TRUE(movie->Create(4, 4));
+    movie->SetKey("OP.mpg");
+    ASSERT_TRUE(rig.UseSpriteCache()->Add(movie));
+    ASSERT_TRUE(rig.Start("MOVIEPAUSE \"OP.mpg\", 1\nMOVIERATE \"OP.mpg\", 150\nMOVIELOOP \"OP.mpg\", -1\n"
+                          "MOV 0, 1\nEND\n"));
+    for (int i = 0; i < 4; ++i) rig.Frame();
+    EXPECT_EQ(rig.Var(0), 1);
+    EXPECT_EQ(movie->bPaused, 1);
+    EXPECT_FLOAT_EQ(movie->fRate, 1.5f);
+    EXPECT_EQ(movie->nPlays, 1);
+    EXPECT_EQ(movie->nLoopLimit, -1);
+    EXPECT_EQ(rig.mCache->GetReferences(movie), 1);  // the cache's own; the commands gave theirs back
 }
 
 // A picture that cannot be read leaves the layer without image, and the page

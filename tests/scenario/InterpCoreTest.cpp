@@ -7,7 +7,7 @@
 #include "platform/Library.h"
 #include "platform/ByteStream.h"
 #include "scenario/SnrCommands.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "tests/support/InterpRig.h"
 
 using keva_test::InterpRig;
@@ -160,7 +160,7 @@ TEST(InterpCoreTest, UnknownCommandShowsSeekErrorClosesAndHalts)
     rig.Frame();
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0], "【未知のコマンド】コマンドシークエラー");
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     EXPECT_EQ(rig.Cmd(), 1234);
     EXPECT_TRUE(rig.mScreen->IsHalted());
     const uint64_t ran = rig.mScreen->GetCommandCount();
@@ -204,7 +204,7 @@ TEST(InterpCoreTest, ParameterErrorsShowExactTextsAndStayOnTheCommand)
         ASSERT_EQ(rig.Boxes().size(), 1u);
         EXPECT_EQ(rig.Boxes()[0], r.text);
         EXPECT_EQ(rig.Pos(), 0);
-        EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+        EXPECT_EQ(rig.mServices.mbForceClose, 1);
         rig.Frame();
         EXPECT_EQ(rig.Boxes().size(), 1u);
         EXPECT_EQ(rig.Var(5), 0);
@@ -221,7 +221,7 @@ TEST(InterpCoreTest, EndOfStreamWithoutEndStopsWithError)
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0], "【スクリプト終端】ENDのないままスクリプトが終わりました");
     EXPECT_TRUE(rig.mScreen->IsHalted());
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     rig.Frame();
     EXPECT_EQ(rig.Boxes().size(), 1u);
 }
@@ -233,7 +233,7 @@ TEST(InterpCoreTest, EndClosesTheProgramAndStays)
     ASSERT_TRUE(s);
     s->mbRun = 1;
     rig.Frame();
-    EXPECT_EQ(rig.mWindow->mbForceClose, 1);
+    EXPECT_EQ(rig.mServices.mbForceClose, 1);
     EXPECT_EQ(s->mbRun, 0);
     EXPECT_EQ(rig.Cmd(), snr::kCmdEND);
     EXPECT_TRUE(rig.Boxes().empty());
@@ -313,7 +313,7 @@ TEST(InterpCoreTest, SkipTestsFollowKeysFlagAndSetting)
     EXPECT_TRUE(s->IsSoundSkip());
     EXPECT_TRUE(s->IsPageSkip());
     s->mbSkip = 0;
-    rig.mWindow->mbNoneEffect = 1;
+    rig.mServices.mbNoneEffect = 1;
     EXPECT_TRUE(s->IsSoundSkip());
     EXPECT_TRUE(s->IsPageSkip());
 }
@@ -364,6 +364,39 @@ TEST(InterpCoreTest, StateRecordRoundTripRestoresReaderAndTimer)
     }
 }
 
+// A damaged record with a wait near the end of the 32-bit range: elapsed time
+// stops at the end of the range instead of wrapping round past the target, so
+// the wait ends on the next frame.
+TEST(InterpCoreTest, WaitTimerNearTheEndOfItsRangeStillEnds)
+{
+    struct Case {
+        uint32_t target, elapsed;
+    } cases[] = {{0xFFFFFFF0u, 0xFFFFFFEAu}, {0xFFFFFFFEu, 0xFFFFFFF0u}, {0xFFFFFFFEu, 0xFFFFFFFDu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.target << " " << c.elapsed);
+        InterpRig rig("interp_wait_end");
+        CDIBSnrBaseScreen* s = rig.Start(".loadpoint 0\nATIMES 500\n.loadpoint 1\nAWAIT 0, 10, 11, 12, 13, 14\n"
+                                         "MOV 1, 5\nEND\n");
+        ASSERT_TRUE(s);
+        rig.Frame();
+        std::vector<uint8_t> blob;
+        ByteWriter out(blob);
+        s->SaveState(out, 1);
+        // The record ends with the timer's target and elapsed time.
+        ByteWriter patch(blob);
+        blob.resize(blob.size() - 8);
+        patch.U32(c.target);
+        patch.U32(c.elapsed);
+        ByteReader in(blob.data(), blob.size());
+        ASSERT_TRUE(s->LoadState(in));
+        EXPECT_EQ(rig.Cmd(), snr::kCmdAWAIT);
+        rig.Frame();  // 30 ms more reach the target: AWAIT ends in this frame
+        EXPECT_EQ(rig.Cmd(), snr::kCmdMOV);
+        EXPECT_EQ(s->mnWaitTime, 0u);
+        EXPECT_EQ(s->mnWaitCount, 0u);
+    }
+}
+
 // Script progress reaches the debug companion: the reader's position after
 // every command (also after one that waits or changes file), file changes and
 // variable updates, layer changes marked as the back page's; a halted
@@ -374,10 +407,10 @@ TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
     InterpRig rig("interp_companion");
     ASSERT_TRUE(rig.WriteScript("NEXT.MSD", "MOV 3, 30\nLYCAMSTATE 2, 1, 0, 50, 100\nEND\n"));
     debugcompanion::SetLibraryName(std::string(KEVA_COMPANION_DIR) + "/libZRDebug.so");
-    debugcompanion::Load(rig.mWindow.get());
-    ASSERT_NE(rig.mWindow->mpDebugLib, nullptr);
-    auto calls = reinterpret_cast<const char* (*)()>(rig.mWindow->mpDebugLib->Find("ZRDFakeCalls"));
-    auto reset = reinterpret_cast<void (*)()>(rig.mWindow->mpDebugLib->Find("ZRDFakeReset"));
+    rig.mServices.mpDebugLib = debugcompanion::Load(0);
+    ASSERT_NE(rig.mServices.mpDebugLib, nullptr);
+    auto calls = reinterpret_cast<const char* (*)()>(rig.mServices.mpDebugLib->Find("ZRDFakeCalls"));
+    auto reset = reinterpret_cast<void (*)()>(rig.mServices.mpDebugLib->Find("ZRDFakeReset"));
     ASSERT_TRUE(calls && reset);
     reset();
     // MOV is 14 bytes, ATIMES 9, AWAIT 34.
@@ -408,7 +441,7 @@ TEST(InterpCoreTest, DebugCompanionReceivesScriptProgress)
     rig.Frame();  // halted by END
     EXPECT_EQ(std::string(calls()), "");
     rig.mScreen.reset();
-    debugcompanion::Release(rig.mWindow.get());
+    debugcompanion::Release(rig.mServices.mpDebugLib);
 #else
     GTEST_SKIP() << "no stand-in companion in this build";
 #endif

@@ -121,7 +121,7 @@ TEST_F(LayerTest, EverySetterMarksDirtyAndMoveDecidesTheNextFrame)
         layer.Initialize();
         setters[i](layer);
         EXPECT_TRUE(layer.IsDirty()) << "setter " << i;
-        layer.Move();
+        layer.Move(30);
         EXPECT_FALSE(layer.IsDirty()) << "setter " << i;
     }
 }
@@ -132,7 +132,7 @@ TEST_F(LayerTest, FailedImageReadLeavesNoImageAndTheDirtyFlag)
     layer.Initialize();
     ASSERT_TRUE(layer.SetImage("CHR"));
     EXPECT_EQ(rig.mCache.GetReferences(sprite), 2);
-    layer.Move();  // not dirty now
+    layer.Move(30);  // not dirty now
     EXPECT_FALSE(layer.SetImage("MISSING"));
     EXPECT_EQ(layer.GetProp().pImage, nullptr);
     EXPECT_FALSE(layer.IsDirty());
@@ -307,10 +307,10 @@ TEST_F(LayerTest, ReleasedAnimationDrawsNothingWhileTheLayerNamesIt)
     layer.Draw(&target, nullptr);
     EXPECT_FALSE(ImagesEqual(expected, target));
     // ...released, the layer that still names it draws nothing and stays clean.
-    actions[2]->MoveBy(false, 30);
+    actions[2]->Move(false, 30);
     actions[2]->Release();
     target.FillFull(0xFF102030);
-    layer.Move();
+    layer.Move(30);
     EXPECT_FALSE(layer.IsDirty());
     layer.Draw(&target, nullptr);
     EXPECT_TRUE(ImagesEqual(expected, target));
@@ -366,10 +366,10 @@ TEST_F(LayerTest, UpdatedAnimationKeepsTheLayerDirty)
     layer.Initialize();
     layer.SetAction(2);
     actions[1]->mbUpdated = 1;
-    layer.Move();
+    layer.Move(30);
     EXPECT_TRUE(layer.IsDirty());
     actions[1]->mbUpdated = 0;
-    layer.Move();
+    layer.Move(30);
     EXPECT_FALSE(layer.IsDirty());
 }
 
@@ -381,7 +381,7 @@ TEST_F(LayerTest, MovieLayerIsDirtyEveryFrameAndMovesItsMovie)
     layer.Initialize();
     ASSERT_TRUE(layer.SetImage("OP.mpg"));
     for (int frame = 0; frame < 3; ++frame) {
-        layer.Move();
+        layer.Move(30);
         EXPECT_TRUE(layer.IsDirty());
         movie->bMoved = 0;
     }

@@ -6,20 +6,22 @@
 
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
+#include "platform/Backends.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CMainWindow.h"
+#include "core/InstallPath.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServices.h"
 #include "tools/lib/Mgd.h"
 
 namespace {
 
-// A main window holding only an MSD folder source in a fresh install folder.
+// Services holding only an MSD folder source in a fresh install folder.
 class SnrFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,14 +30,11 @@ protected:
         ASSERT_TRUE(platform::MakeDirectory(mDir + "/MSD"));
         SetInstallPath(mDir + "/");
         ASSERT_TRUE(mMsd.Initialize((mDir + "/").c_str(), "MSD", ".MSD"));
-        mWindow.mpFileJoin[game::MSD] = &mMsd;
-        gpMainWindow = &mWindow;
+        mServices.mpFileJoin[game::MSD] = &mMsd;
     }
     void TearDown() override
     {
-        platform::SetMessageBoxBackend(nullptr);
-        gpMainWindow = nullptr;
-        mWindow.mpFileJoin[game::MSD] = nullptr;
+        mServices.mpFileJoin[game::MSD] = nullptr;
     }
     void Put(const std::string& name, const std::string& source, bool scramble = false)
     {
@@ -45,7 +44,7 @@ protected:
 
     std::string mDir;
     CFileJoin mMsd;
-    CMainWindow mWindow;
+    keva_test::TestServices mServices;
 };
 
 }  // namespace
@@ -153,7 +152,7 @@ TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
     ASSERT_TRUE(mgdSource.Initialize((mDir + "/").c_str(), "MGD", ".MGD"));
     CSpriteCache cache;
     ASSERT_TRUE(cache.Initialize(&mgdSource));
-    mWindow.mpSpriteCache = &cache;
+    mServices.mpSpriteCache = &cache;
 
     CSaveData s;
     ASSERT_TRUE(s.Initialize());
@@ -162,13 +161,14 @@ TEST_F(SnrFiles, ThumbnailOfASpriteIsItsStretchedCopy)
     for (int y = 0; y < kSaveSumHeight; ++y)
         for (int x = 0; x < kSaveSumWidth; ++x) ASSERT_EQ(s.mpSaveSum->GetRow(y)[x], colour(x, y)) << x << "," << y;
     s.Release();
-    mWindow.mpSpriteCache = nullptr;
+    mServices.mpSpriteCache = nullptr;
 }
 
 TEST_F(SnrFiles, DamagedFileShowsTheReadErrorMissingFileDoesNot)
 {
     platform::FakeMessageBox box;
-    platform::SetMessageBoxBackend(&box);
+    platform::FakeScope fakes;
+    fakes.Use(box);
     auto good = keva_test::AssembleSnr(".label a\nJP @a\n");
     std::vector<uint8_t> bad;
     ASSERT_TRUE(snrasm::MakeDamaged(good, snrasm::Damage::kLabelPastEnd, bad));
@@ -182,5 +182,5 @@ TEST_F(SnrFiles, DamagedFileShowsTheReadErrorMissingFileDoesNot)
     ASSERT_EQ(box.shown.size(), 1u);
     EXPECT_NE(box.shown[0].text.find("読み込みエラー"), std::string::npos) << box.shown[0].text;
     EXPECT_NE(box.shown[0].text.find("BROKEN"), std::string::npos) << box.shown[0].text;
-    platform::SetMessageBoxBackend(nullptr);
+    fakes.Restore();
 }

@@ -34,9 +34,9 @@ public:
     {
         // The screen goes first: its release touches the music player.
         rig.mScreen.reset();
-        rig.mWindow->mpBGMBuffer = nullptr;
-        rig.mWindow->mpVoiceBuffer = nullptr;
-        rig.mWindow->mpSEBuffer = nullptr;
+        rig.mServices.mpBGMBuffer = nullptr;
+        rig.mServices.mpVoiceBuffer = nullptr;
+        rig.mServices.mpSEBuffer = nullptr;
     }
 
     // A sine fixture `folder`/`file`.OGG of `seconds` at `hz`.
@@ -69,9 +69,9 @@ public:
             if (!bgm.Initialize(&ds, &bgmSource) || !se.Initialize(&ds, &seSource) ||
                 !voice.Initialize(&ds, &voiceSource))
                 return false;
-            rig.mWindow->mpBGMBuffer = &bgm;
-            rig.mWindow->mpSEBuffer = &se;
-            rig.mWindow->mpVoiceBuffer = &voice;
+            rig.mServices.mpBGMBuffer = &bgm;
+            rig.mServices.mpSEBuffer = &se;
+            rig.mServices.mpVoiceBuffer = &voice;
             mbPlayers = true;
         }
         return rig.Start(script) != nullptr;

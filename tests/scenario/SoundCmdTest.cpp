@@ -117,7 +117,7 @@ TEST(SoundCmdTest, ParameterErrorsShowTheirTextsAndStayOnTheCommand)
         EXPECT_EQ(s.rig.Boxes()[0], r.text);
         EXPECT_EQ(s.rig.Pos(), 0);
         EXPECT_TRUE(s.rig.mScreen->IsHalted());
-        EXPECT_EQ(s.rig.mWindow->mbForceClose, 1);
+        EXPECT_EQ(s.rig.mServices.mbForceClose, 1);
         EXPECT_EQ(s.rig.Var(0), 0);
         EXPECT_FALSE(s.bgm.mbPlay);
     }
@@ -148,7 +148,7 @@ TEST(SoundCmdTest, ReadErrorsShowAndTheScriptGoesOn)
         for (int i = 0; i < 3; ++i) s.Frame();
         EXPECT_EQ(s.rig.Var(0), 1);
         EXPECT_FALSE(s.rig.mScreen->IsHalted());
-        EXPECT_EQ(s.rig.mWindow->mbForceClose, 0);
+        EXPECT_EQ(s.rig.mServices.mbForceClose, 0);
         if (r.text) {
             ASSERT_EQ(s.rig.Boxes().size(), 1u);
             EXPECT_EQ(s.rig.Boxes()[0], r.text);
@@ -225,7 +225,7 @@ TEST(SoundCmdTest, SkipCutsTheMusicFadeAndTheWait)
         AddCommonSounds(s);
         ASSERT_TRUE(s.Start("BGMPLAY \"SONG\", 1, 1, 2000\nMOV 0, 1\nEND\n"));
         if (way == 2) s.rig.mScreen->mbSkip = 1;
-        if (way == 3) s.rig.mWindow->mbNoneEffect = 1;
+        if (way == 3) s.rig.mServices.mbNoneEffect = 1;
         if (way == 0) s.Frame({VK_RETURN});
         else if (way == 1) s.Frame({}, {VK_MBUTTON});
         else s.Frame();

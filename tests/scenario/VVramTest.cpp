@@ -17,7 +17,7 @@
 #include "platform/Library.h"
 #include "platform/ByteStream.h"
 #include "scenario/CDIBSnrVVram.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/PagesRig.h"
 #include "tests/support/TestEnv.h"
@@ -89,7 +89,7 @@ protected:
     void Frame(bool skip = false)
     {
         rig.mRgn.Flip();
-        vv.Move(skip);
+        vv.Move(skip, 30);
         rig.mRgn.MakeRgnData();
         vv.Draw(&screen);
     }
@@ -275,7 +275,7 @@ TEST_F(VVramTest, SkipEndsTheTransitionOnTheFrameAfterItStarts)
         bool skipFlag;
     };
     const std::vector<Case> cases = {
-        {"NoneEffect", [](PagesRig& r) { r.mWindow.mbNoneEffect = 1; }, false},
+        {"NoneEffect", [](PagesRig& r) { r.mServices.mbNoneEffect = 1; }, false},
         {"skip flag", [](PagesRig&) {}, true},
         {"left click", [](PagesRig& r) { r.Keys({VK_LBUTTON}); }, false},
         {"right click", [](PagesRig& r) { r.Keys({VK_RBUTTON}); }, false},
@@ -285,7 +285,7 @@ TEST_F(VVramTest, SkipEndsTheTransitionOnTheFrameAfterItStarts)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(vv.Initialize());
-        rig.mWindow.mbNoneEffect = 0;
+        rig.mServices.mbNoneEffect = 0;
         rig.Keys();
         c.arrange(rig);
         Compose(vv.GetBackLayer(0), "RED", 0, 0, false);
@@ -297,7 +297,7 @@ TEST_F(VVramTest, SkipEndsTheTransitionOnTheFrameAfterItStarts)
         EXPECT_FALSE(vv.GetOverlap()->mbActive) << c.name;
         EXPECT_EQ(vv.GetFrontPage(), 1) << c.name;
     }
-    rig.mWindow.mbNoneEffect = 0;
+    rig.mServices.mbNoneEffect = 0;
     rig.Keys({VK_SPACE});  // not a page skip key
     ASSERT_TRUE(vv.Initialize());
     StartFade(3000);
@@ -499,10 +499,10 @@ TEST_F(VVramTest, DebugCompanionReceivesTheLayerProperties)
 {
 #ifdef KEVA_COMPANION_DIR
     debugcompanion::SetLibraryName(std::string(KEVA_COMPANION_DIR) + "/libZRDebug.so");
-    debugcompanion::Load(&rig.mWindow);
-    ASSERT_NE(rig.mWindow.mpDebugLib, nullptr);
-    auto calls = reinterpret_cast<const char* (*)()>(rig.mWindow.mpDebugLib->Find("ZRDFakeCalls"));
-    auto reset = reinterpret_cast<void (*)()>(rig.mWindow.mpDebugLib->Find("ZRDFakeReset"));
+    rig.mServices.mpDebugLib = debugcompanion::Load(0);
+    ASSERT_NE(rig.mServices.mpDebugLib, nullptr);
+    auto calls = reinterpret_cast<const char* (*)()>(rig.mServices.mpDebugLib->Find("ZRDFakeCalls"));
+    auto reset = reinterpret_cast<void (*)()>(rig.mServices.mpDebugLib->Find("ZRDFakeReset"));
     ASSERT_TRUE(calls && reset);
     reset();
     ASSERT_TRUE(vv.Initialize());
@@ -522,7 +522,7 @@ TEST_F(VVramTest, DebugCompanionReceivesTheLayerProperties)
     expected.clear();
     for (int i = 0; i < 16; ++i) expected += "ZRDOnUpdateLayCamXYRate 1 " + std::to_string(i) + " 1.00\n";
     EXPECT_EQ(calls(), expected);
-    debugcompanion::Release(&rig.mWindow);
+    debugcompanion::Release(rig.mServices.mpDebugLib);
 #else
     GTEST_SKIP() << "no stand-in companion in this build";
 #endif

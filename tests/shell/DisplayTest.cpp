@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/CDIBDirtyRgn.h"
+#include "platform/Backends.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/FileIo.h"
@@ -14,7 +15,7 @@
 #include "platform/Presenter.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "tests/support/TestEnv.h"
 
@@ -69,7 +70,7 @@ class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetDisplay(&mDisplay);
+        mFakes.Use(mDisplay);
         ASSERT_TRUE(w.CreateWnd("display test", "GAMECLASS", platform::WS_POPUP | platform::WS_CAPTION, 100, 50, 800,
                                 600, nullptr, nullptr, 107, 107));
         w.mWindowRect[0] = 100;
@@ -82,9 +83,10 @@ protected:
         w.mpInput = nullptr;
         w.mpDirtyRgn = nullptr;
         w.ReleaseFrame();
-        platform::SetDisplay(nullptr);
+        mFakes.Restore();
     }
     platform::FakeDisplay mDisplay;
+    platform::FakeScope mFakes;
     DisplayWindow w;
 };
 
@@ -154,6 +156,22 @@ TEST_F(DisplayTest, RendererPathSwitchesEachTimeAndKeepsTheDisplayState)
     w.ChangeScreenMode(0);
     EXPECT_EQ(w.mbFullScreen, 0);
     EXPECT_EQ(mDisplay.leaveCalls, 1);
+}
+
+TEST_F(DisplayTest, RendererPathKeepsTheFlagWhenTheSwitchFails)
+{
+    w.mbD3D = 1;
+    mDisplay.refuseFullScreen = true;
+    w.ChangeScreenMode(1);
+    EXPECT_EQ(mDisplay.enterCalls, 1);
+    EXPECT_EQ(w.mbFullScreen, 0);
+    mDisplay.refuseFullScreen = false;
+    w.ChangeScreenMode(1);
+    EXPECT_EQ(w.mbFullScreen, 1);
+    mDisplay.refuseLeave = true;
+    w.ChangeScreenMode(0);
+    EXPECT_EQ(mDisplay.leaveCalls, 1);
+    EXPECT_EQ(w.mbFullScreen, 1);
 }
 
 TEST_F(DisplayTest, SwitchRepaintsTheWholePicture)
@@ -287,20 +305,35 @@ TEST_F(CursorSlotTest, MouseOutsideTheClientKeepsTheSlot)
     EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::System(platform::IDC_HELP));
 }
 
-TEST_F(CursorSlotTest, MissingOrBrokenFilesLeaveANullSlotThatHidesTheCursor)
+TEST_F(CursorSlotTest, MissingOrBrokenFilesLeaveTheSlotsCursorInForce)
 {
+    platform::Cursor* arrow = platform::Cursor::System(platform::IDC_ARROW);
+    ASSERT_TRUE(w.SetCursorList(2, "POINT.CUR"));
+    platform::Cursor* point = w.mCursorSlot[2].hCursor;
+    w.ChangeCursor(2);
+    ASSERT_EQ(platform::Cursor::Current(), point);
+
+    // A bad file for the current slot and for others: each slot keeps what it had.
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(w.SetCursorList(2, "BROKEN.CUR"));
     EXPECT_TRUE(w.SetCursorList(4, "MISSING.CUR"));
-    EXPECT_EQ(w.mCursorSlot[4].hCursor, nullptr);
     EXPECT_TRUE(w.SetCursorList(5, "BROKEN.CUR"));
-    EXPECT_EQ(w.mCursorSlot[5].hCursor, nullptr);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cursor BROKEN.CUR is missing or damaged; slot 2 keeps its cursor"), std::string::npos) << err;
+    EXPECT_EQ(w.mCursorSlot[2].hCursor, point);
+    EXPECT_STREQ(w.mCursorSlot[2].szName, "POINT.CUR");
+    EXPECT_EQ(platform::Cursor::Current(), point);
+    EXPECT_EQ(w.mCursorSlot[4].hCursor, arrow);
+    EXPECT_EQ(w.mCursorSlot[4].nId, platform::IDC_ARROW);
+    EXPECT_EQ(w.mCursorSlot[5].hCursor, arrow);
+
+    // Later changes still work, to and from the slots that met a bad file.
     w.ChangeCursor(4);
-    EXPECT_EQ(platform::Cursor::Current(), nullptr);  // hidden
-    // From a slot without a cursor nothing is sent: the cursor stays hidden.
-    w.cursorMessages = 0;
+    EXPECT_EQ(platform::Cursor::Current(), arrow);
+    w.ChangeCursor(2);
+    EXPECT_EQ(platform::Cursor::Current(), point);
     w.ChangeCursor(0);
-    EXPECT_EQ(w.cursorMessages, 0);
-    EXPECT_EQ(w.mnCursorIndex, 0);
-    EXPECT_EQ(platform::Cursor::Current(), nullptr);
+    EXPECT_EQ(platform::Cursor::Current(), arrow);
 }
 
 TEST_F(CursorSlotTest, OutOfRangeSlotsAndIndexesChangeNothing)

@@ -7,13 +7,14 @@
 
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/InputState.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
 #include "scenario/CSaveData.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 
@@ -60,9 +61,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetClockSource(&mClock);
-        platform::SetInputState(&mKeys);
-        platform::SetDisplay(&mDisplay);
+        mFakes.Use(mClock).Use(mKeys).Use(mDisplay);
         mKeys.MoveTo(400, 300);
         mRgn = std::make_unique<CDIBDirtyRgn>();
         ASSERT_TRUE(mRgn->Initialize());
@@ -85,9 +84,7 @@ protected:
         w.mpDirtyRgn = nullptr;
         w.mpInput = nullptr;
         w.mpRootFlow = nullptr;
-        platform::SetDisplay(nullptr);
-        platform::SetInputState(nullptr);
-        platform::SetClockSource(nullptr);
+        mFakes.Restore();
     }
     // Runs OnIdle `elapsed` ms after the last frame start.
     void IdleAfter(uint32_t elapsed)
@@ -103,6 +100,7 @@ protected:
     platform::FakeClock mClock{kStart};
     platform::FakeInputState mKeys;
     platform::FakeDisplay mDisplay;
+    platform::FakeScope mFakes;
     std::unique_ptr<CDIBDirtyRgn> mRgn;
     std::unique_ptr<CInput> mInput;
     std::unique_ptr<CRootFlow> mFlow;
@@ -398,13 +396,31 @@ TEST_F(FrameTest, PaintPresentsTheRegionsAndEraseAddsTheWholeScreen)
     EXPECT_EQ(mScreen->Calls()[0].rects[0].bottom, 600);
 }
 
-TEST_F(FrameTest, AlphaFlipClearsAlphaBeforePresenting)
+TEST_F(FrameTest, AlphaFlipClearsAlphaOfWhatIsPresented)
 {
+    // The rectangle path presents the flow's rectangle: its alpha is cleared
+    // before it reaches the screen, the rest of the image keeps its alpha.
     gbAlphaFlip = true;
     IdleAfter(30);
     EXPECT_EQ(mScreen->Screen()[25 * 800 + 15], 0x0000FF00u);
-    EXPECT_EQ(mRgn->mpImage->GetBits()[0], 0x0000FF00u);
+    EXPECT_EQ(mRgn->mpImage->GetBits()[25 * 800 + 15], 0x0000FF00u);
+    EXPECT_EQ(mRgn->mpImage->GetBits()[0], 0xFF00FF00u);
     gbAlphaFlip = false;
+}
+
+TEST_F(FrameTest, AlphaFlipOnTheRendererPathClearsTheWholeFrame)
+{
+    auto renderer = std::make_shared<RecordingPresenter>(platform::Presenter::Kind::kRenderer);
+    w.mpPresenter = renderer;
+    w.mbD3D = 1;
+    gbAlphaFlip = true;
+    IdleAfter(30);
+    ASSERT_EQ(renderer->Calls().size(), 1u);
+    EXPECT_EQ(renderer->Screen()[0], 0x0000FF00u);
+    EXPECT_EQ(renderer->Screen()[599 * 800 + 799], 0x0000FF00u);
+    EXPECT_EQ(mRgn->mpImage->GetBits()[300 * 800 + 400], 0x0000FF00u);
+    gbAlphaFlip = false;
+    w.mbD3D = 0;
 }
 
 }  // namespace

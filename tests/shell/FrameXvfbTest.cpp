@@ -1,5 +1,5 @@
 // Checks against a real display, run by scripts/xvfb-check and
-// scripts/bench-idle-cpu under Xvfb (disabled in the headless suite).
+// scripts/bench-idle-cpu under Xvfb (skipped in the headless suite).
 //
 // A test screen (not the product's) moves a red bar over grey; the frames run
 // through the real loop, presenter and display. Marker lines on stdout tell the
@@ -18,6 +18,7 @@
 
 #include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
@@ -27,7 +28,7 @@
 #include "platform/Presenter.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "tests/support/TestEnv.h"
@@ -98,10 +99,12 @@ public:
     }
 };
 
+// The scripts ask for the X11 video driver on their Xvfb display; every other
+// run (the headless suite, a plain run on a desktop) skips these checks.
 bool OnDisplay()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return std::getenv("DISPLAY") && !(driver && std::string(driver) == "dummy");
+    return std::getenv("DISPLAY") && driver && std::string(driver) == "x11";
 }
 
 // Runs the loop (one message a pass, then a frame) for `ms` of real time.
@@ -165,7 +168,7 @@ struct Rig {
 
 void MovingBar(bool renderer)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     Rig rig;
     ASSERT_TRUE(rig.Start(renderer));
     RunLoop(rig.w, 2500);
@@ -188,7 +191,8 @@ void MovingBar(bool renderer)
     // the picture when the display has no 800 x 600 mode.
     platform::FakeInputState keys;
     keys.MoveTo(400, 300);
-    platform::SetInputState(&keys);
+    platform::FakeScope fakes;
+    fakes.Use(keys);
     rig.w.mbAltAndEnter = 1;
     rig.input.mnEnableTime = platform::NowMs() - 1000;
     keys.Press(VK_LMENU);
@@ -218,15 +222,15 @@ void MovingBar(bool renderer)
     EXPECT_EQ(rig.w.mbFullScreen, 0);
     RunLoop(rig.w, 500);
     EXPECT_FALSE(platform::GetDisplay().IsFullScreen(rig.w.GetHwnd()));
-    platform::SetInputState(nullptr);
+    fakes.Restore();
 }
 
-TEST(DISABLED_FrameXvfb, MovingBarOnTheRectanglePath) { MovingBar(false); }
-TEST(DISABLED_FrameXvfb, MovingBarOnTheRendererPath) { MovingBar(true); }
+TEST(FrameXvfb, MovingBarOnTheRectanglePath) { MovingBar(false); }
+TEST(FrameXvfb, MovingBarOnTheRendererPath) { MovingBar(true); }
 
-TEST(DISABLED_FrameXvfb, CursorFileSwitchesTheCursor)
+TEST(FrameXvfb, CursorFileSwitchesTheCursor)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-check)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/xvfb-check)";
     Rig rig;
     ASSERT_TRUE(rig.Start(false));
     // A 32 x 32 two-colour cursor file.
@@ -279,9 +283,9 @@ TEST(DISABLED_FrameXvfb, CursorFileSwitchesTheCursor)
 }
 
 // An idle window: the picture does not change; the loop must wait, not spin.
-TEST(DISABLED_FrameXvfb, IdleWindowCpu)
+TEST(FrameXvfb, IdleWindowCpu)
 {
-    if (!OnDisplay()) GTEST_SKIP() << "needs a display (scripts/bench-idle-cpu)";
+    if (!OnDisplay()) GTEST_SKIP() << "needs an X display with SDL_VIDEODRIVER=x11 (scripts/bench-idle-cpu)";
     const bool renderer = std::getenv("KEVA_IDLE_RENDERER") != nullptr;
     Rig rig;
     ASSERT_TRUE(rig.Start(renderer));

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "core/InstallPath.h"
+#include "framework/CDIBBaseScreen.h"
+#include "graphics/CDIBDirtyRgn.h"
+#include "media/CBGMBuffer.h"
+#include "platform/Backends.h"
 #include "platform/Display.h"
+#include "platform/FileIo.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
@@ -31,13 +39,13 @@ protected:
             std::filesystem::create_directories(dir + "/" + source);
         SetInstallPath(dir + "/");
         ini = dir + "/Novel.ini";
-        SetMessageBoxBackend(&box);
+        mFakes.Use(box);
         MessageQueue::Instance().Clear();
         CAppBaseWindow::ResetClassRegistration();
     }
     void TearDown() override
     {
-        SetMessageBoxBackend(nullptr);
+        mFakes.Restore();
         for (Window* w : Window::All()) Window::Destroy(w);
         MessageQueue::Instance().Clear();
         gpMainWindow = nullptr;
@@ -69,6 +77,7 @@ protected:
 
     std::string dir, ini;
     FakeMessageBox box;
+    FakeScope mFakes;
 };
 
 }  // namespace
@@ -178,18 +187,147 @@ TEST_F(MainWindow, CreateOpensTheTitledWindowAndEndsWithoutAFirstScreen)
     EXPECT_EQ(Value("MainWindow", "d3d"), "<none>");  // read only
 }
 
+// This platform counts as the newest system family, whose default is the
+// renderer presentation.
+TEST_F(MainWindow, RendererPresentationIsTheDefaultWithoutAD3dKey)
+{
+    struct Case {
+        const char* ini;  // null: no settings file
+        uint8_t d3d;
+    } cases[] = {
+        {nullptr, 1}, {"[MainWindow]\nPos=10,20\n", 1}, {"[System]\nd3d=0\n", 1},
+        {"[MainWindow]\nd3d=0\n", 0}, {"[MainWindow]\nd3d=7\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini);
+        if (c.ini) keva_test::WriteFileBytes(ini, c.ini);
+        CMainWindow w;
+        gpMainWindow = &w;
+        ASSERT_TRUE(w.Create());
+        EXPECT_EQ(w.mbD3D, c.d3d) << (c.ini ? c.ini : "(no file)");
+        RunQueue();
+        gpMainWindow = nullptr;
+        CAppBaseWindow::ResetClassRegistration();
+    }
+}
+
 TEST_F(MainWindow, CreateReadsD3dAndPos)
 {
-    keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\nPos=40,-30\nDebugWndAttach=1\n");
+    keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\nPos=-40,30\nDebugWndAttach=1\n");
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
     EXPECT_EQ(w.mbD3D, 0);
     EXPECT_EQ(w.mbDebugWndAttach, 1);
-    EXPECT_EQ(w.mWindowRect[0], 40);
-    EXPECT_EQ(w.mWindowRect[1], -30);
+    EXPECT_EQ(w.mWindowRect[0], -40);
+    EXPECT_EQ(w.mWindowRect[1], 30);
     RunQueue();
-    EXPECT_EQ(Value("MainWindow", "Pos"), "40,-30");
+    EXPECT_EQ(Value("MainWindow", "Pos"), "-40,30");
+}
+
+TEST_F(MainWindow, APosOffTheDesktopOrAtTheIntLimitsKeepsTheTitleBarReachable)
+{
+    const Rect desk = Window::DesktopRect();
+    ASSERT_EQ(Window::DesktopRects().size(), 1u);  // the headless display
+    struct {
+        std::string pos;
+        int32_t x, y;
+    } cases[] = {
+        {"2147483647,0", desk.right - 64, desk.top},
+        {"-2147483648,-2147483648", desk.left + 64 - 800, desk.top},
+        {"0,2147483647", 0, desk.bottom - 64},
+        {"99999999999," + std::to_string(desk.top + 5), desk.right - 64, desk.top + 5},  // wraps to a large x
+        {std::to_string(desk.left + 10) + "," + std::to_string(desk.top - 1), desk.left + 10, desk.top},
+    };
+    for (const auto& c : cases) {
+        keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\nPos=" + c.pos + "\n");
+        CMainWindow w;
+        gpMainWindow = &w;
+        ASSERT_TRUE(w.Create()) << c.pos;
+        EXPECT_EQ(w.mWindowRect[0], c.x) << c.pos;
+        EXPECT_EQ(w.mWindowRect[1], c.y) << c.pos;
+        EXPECT_EQ(w.mWindowRect[2], c.x + 800) << c.pos;
+        const Rect outer = w.GetHwnd()->GetOuterRect();
+        EXPECT_EQ(outer.left, c.x) << c.pos;
+        EXPECT_EQ(outer.top, c.y) << c.pos;
+        RunQueue();
+        EXPECT_EQ(Value("MainWindow", "Pos"), std::to_string(c.x) + "," + std::to_string(c.y)) << c.pos;
+        gpMainWindow = nullptr;
+    }
+}
+
+namespace {
+
+bool gFailIni = false, gFailConfig = false;
+
+bool FailingWrite(const std::string& hostPath)
+{
+    auto endsWith = [&](const std::string& tail) {
+        return hostPath.size() >= tail.size() && hostPath.compare(hostPath.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return (gFailIni && endsWith("/Novel.ini")) || (gFailConfig && endsWith("/CONFIG.SAV"));
+}
+
+}  // namespace
+
+TEST_F(MainWindow, SettingsThatCannotBeWrittenAreReportedOnceEachAndTheOldFilesStay)
+{
+    const std::string iniError = "書き込みエラー\nOBJECT:CMainWindow\nFILE:" + dir + "/Novel.ini";
+    const std::string configError = "書き込みエラー\nOBJECT:CSaveData\nFILE:" + dir + "/SAVE\\CONFIG.SAV";
+    const std::string config = dir + "/SAVE/CONFIG.SAV";
+    struct {
+        const char* what;
+        bool failIni, failConfig, saveIsAFile;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"full disk under Novel.ini", true, false, false, {iniError}},
+        {"full disk under CONFIG.SAV", false, true, false, {configError}},
+        {"both", true, true, false, {iniError, configError}},
+        {"SAVE cannot be made", false, false, true, {configError}},
+    };
+    for (const auto& c : cases) {
+        keva_test::WriteFileBytes(ini, "[System]\nNoneEffect=1\n");
+        std::filesystem::remove_all(dir + "/SAVE");
+        if (c.saveIsAFile) {
+            keva_test::WriteFileBytes(dir + "/SAVE", "not a folder");
+        } else {
+            std::filesystem::create_directories(dir + "/SAVE");
+            keva_test::WriteFileBytes(config, "old");
+        }
+        gFailIni = c.failIni;
+        gFailConfig = c.failConfig;
+        SetWriteFaultForTest(FailingWrite);
+        box.shown.clear();
+        CMainWindow w;
+        gpMainWindow = &w;
+        ASSERT_TRUE(w.Create()) << c.what;
+        box.shown.clear();  // start-up's own boxes
+        EXPECT_TRUE(RunQueue()) << c.what;
+        SetWriteFaultForTest(nullptr);
+        gpMainWindow = nullptr;
+
+        std::vector<std::string> shown;
+        for (const auto& b : box.shown) {
+            shown.push_back(b.text);
+            EXPECT_EQ(b.caption, "ソラメルカ");
+            EXPECT_EQ(b.icon, BoxIcon::kError);
+        }
+        EXPECT_EQ(shown, c.boxes) << c.what;
+        // The old files survive a failed write; a write that works replaces them.
+        if (c.failIni) {
+            EXPECT_EQ(keva_test::ReadFileBytes(ini), "[System]\nNoneEffect=1\n") << c.what;
+        } else {
+            EXPECT_NE(Value("MainWindow", "Pos"), "<none>") << c.what;
+        }
+        if (c.failConfig) {
+            EXPECT_EQ(keva_test::ReadFileBytes(config), "old") << c.what;
+        }
+        if (c.saveIsAFile) {
+            EXPECT_EQ(keva_test::ReadFileBytes(dir + "/SAVE"), "not a folder");
+        }
+        EXPECT_FALSE(std::filesystem::exists(ini + ".tmp")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(config + ".tmp")) << c.what;
+    }
 }
 
 TEST_F(MainWindow, QuitQuestionAnsweredNoKeepsTheWindowAndResumes)
@@ -271,6 +409,29 @@ TEST_F(MainWindow, ErrorBoxesShowTheirTextsUnderTheGameTitle)
         EXPECT_EQ(s.icon, BoxIcon::kError);
         EXPECT_EQ(s.buttons, BoxButtons::kOk);
     }
+}
+
+TEST_F(MainWindow, IsTheServicesWhileItLivesAndOwnsAScreenHandedOverWithoutAFlow)
+{
+    struct Screen : CDIBBaseScreen {
+        explicit Screen(bool* gone) : CDIBBaseScreen(nullptr), mGone(gone) {}
+        ~Screen() override { *mGone = true; }
+        bool* mGone;
+    };
+    {
+        CMainWindow w;
+        EXPECT_TRUE(IsServicesInstalled(&w));
+        EXPECT_EQ(&GetServices(), static_cast<Services*>(&w));
+        bool gone = false;
+        GetServices().ChangeScreen(nullptr, nullptr, nullptr, new Screen(&gone), false);
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(GetServices().IsScreenChanging());
+        GetServices().SendScreenMode(1);  // the 0x600 handling, here without a window
+        EXPECT_TRUE(GetServices().IsFullScreen());
+        GetServices().SendScreenMode(0);
+        EXPECT_FALSE(GetServices().IsFullScreen());
+    }
+    EXPECT_EQ(GetServices().GetSaveData(), nullptr);  // withdrawn with the window
 }
 
 TEST_F(MainWindow, SystemCharactersAndCommands)
@@ -357,7 +518,8 @@ TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
     FakeDisplay display;
     display.current = DisplayMode{800, 600, 32, 60};
     display.modes = {DisplayMode{800, 600, 32, 60}};
-    SetDisplay(&display);
+    FakeScope fakes;
+    fakes.Use(display);
     CMainWindow w;
     gpMainWindow = &w;
     ASSERT_TRUE(w.Create());
@@ -368,7 +530,7 @@ TEST_F(MainWindow, ADesktopTooSmallForAWindowStartsFullScreen)
     EXPECT_EQ(w.mbFullScreen, 0);
     EXPECT_EQ(w.mbMinimizedByDeactivate, 1);
     EXPECT_TRUE(RunQueue());
-    SetDisplay(nullptr);
+    fakes.Restore();
 }
 
 TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
@@ -376,10 +538,11 @@ TEST_F(MainWindow, AnUnreadableDisplayModeFailsStartUpWithoutDirectPresentation)
     keva_test::WriteFileBytes(ini, "[MainWindow]\nd3d=0\n");
     FakeDisplay display;
     display.currentReadable = false;
-    SetDisplay(&display);
+    FakeScope fakes;
+    fakes.Use(display);
     CMainWindow w;
     gpMainWindow = &w;
     EXPECT_FALSE(w.Create());
     EXPECT_TRUE(box.shown.empty());  // without a message
-    SetDisplay(nullptr);
+    fakes.Restore();
 }

@@ -12,9 +12,10 @@
 #include "framework/CDIBBaseScreen.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/InputState.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "resources/CFileJoin.h"
@@ -51,9 +52,9 @@ public:
         gLog.push_back(mName + " delete");
         mName = "(deleted)";
     }
-    void Move() override
+    void Move(int32_t ms) override
     {
-        CDIBBaseScreen::Move();
+        CDIBBaseScreen::Move(ms);
         gLog.push_back(mName + " move");
         if (onMove) {
             auto f = onMove;
@@ -99,7 +100,6 @@ protected:
     {
         gLog.clear();
         gpMainWindow = &window;
-        window.mnFrameTime = 30;
         ASSERT_TRUE(flow.Initialize());
         ASSERT_TRUE(target.Create(800, 600));
         target.FillFull(0x11111111);
@@ -119,7 +119,7 @@ protected:
 
     void Frame()
     {
-        flow.Move();
+        flow.Move(frameMs);
         flow.Draw(&target);
     }
     // Makes a screen current through a 1 ms plain copy.
@@ -138,6 +138,7 @@ protected:
     CMainWindow window;
     Flow flow;
     CDIBImage target;
+    int32_t frameMs = 30;
 };
 
 TEST_F(RootFlowTest, ChangeFadesAndSwapsOnTheMoveAfterTheEnd)
@@ -302,8 +303,8 @@ TEST_F(RootFlowTest, ACallBeyondTheStackDeletesTheCallerInsteadOfPushingIt)
     OVPARAM blt = Effect(OV_BLT, 1);
     for (int i = 1; i <= kRootFlowStack + 1; ++i) {
         flow.ChangeScreen(&blt, nullptr, nullptr, new TestScreen("S" + std::to_string(i), 0, true), true);
-        flow.Move();
-        flow.Move();
+        flow.Move(frameMs);
+        flow.Move(frameMs);
     }
     EXPECT_EQ(flow.GetStackDepth(), kRootFlowStack);
     EXPECT_TRUE(Logged("S256 delete"));
@@ -361,8 +362,8 @@ TEST_F(RootFlowTest, AClickBringsTheFinalPictureNextFrameAndEndsTheFrameAfter)
 {
     platform::FakeClock clock(1000);
     platform::FakeInputState keys;
-    platform::SetClockSource(&clock);
-    platform::SetInputState(&keys);
+    platform::FakeScope fakes;
+    fakes.Use(clock).Use(keys);
     CInput input;
     ASSERT_TRUE(input.Initialize(nullptr, nullptr));
     clock.Advance(CInput::kGuardMs);
@@ -386,8 +387,7 @@ TEST_F(RootFlowTest, AClickBringsTheFinalPictureNextFrameAndEndsTheFrameAfter)
     EXPECT_EQ(flow.GetCurrentScreen(), b);
 
     window.mpInput = nullptr;
-    platform::SetInputState(nullptr);
-    platform::SetClockSource(nullptr);
+    fakes.Restore();
 }
 
 TEST_F(RootFlowTest, TwoTransitionsPassThroughBlack)
@@ -504,7 +504,6 @@ protected:
     {
         gLog.clear();
         gpMainWindow = &window;
-        window.mnFrameTime = 30;
         ASSERT_TRUE(flow.Initialize());
         ASSERT_TRUE(target.Create(800, 600));
     }
@@ -517,7 +516,7 @@ protected:
     {
         int n = 0;
         while (flow.GetCurrentScreen() != s && n < 50) {
-            flow.Move();
+            flow.Move(frameMs);
             flow.Draw(&target);
             ++n;
             if (each) each(n);
@@ -527,6 +526,7 @@ protected:
     CMainWindow window;
     MusicFlow flow;
     CDIBImage target;
+    int32_t frameMs = 30;
 };
 
 TEST_F(RootFlowMusicTest, SameTrackPlayingContinuesWithoutARestart)
@@ -585,7 +585,7 @@ TEST_F(RootFlowMusicTest, StopFirstHoldsTheSecondTransitionUntilTheMusicStops)
 
 TEST_F(RootFlowMusicTest, ALongDelayCountsUpWithoutWrapping)
 {
-    window.mnFrameTime = 0x40000000;
+    frameMs = 0x40000000;
     auto* a = new TestScreen("A", 0xFF0000FF);
     OVPARAM blt = Effect(OV_BLT, 1);
     BGMCHANGE bgm = {};

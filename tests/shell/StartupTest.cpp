@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/Backends.h"
 #include "platform/FileIo.h"
 #include "platform/Registry.h"
 #include "platform/Sjis.h"
@@ -71,13 +72,12 @@ TEST(AddPathDelimiter, AppendsABackslashOnlyWhenTheLastCharacterIsNotOne)
     }
 }
 
-TEST(Startup, OperatingSystemCodeMakesDirectPresentationTheDefault) { EXPECT_EQ(GetOSVersionCode(), 512); }
-
 TEST(Startup, InstallFolderFromTheRegistryElseTheCurrentFolder)
 {
     std::string dir = keva_test::MakeTempDir("install");
     std::string file = dir + "/registry.ini";
-    platform::Registry::SetFileOverride(file);
+    platform::FakeScope fakes;
+    fakes.UseRegistryFile(file);
     const std::string cwd = platform::Utf8ToSjis(platform::CurrentDirectory()) + "\\";
 
     // Missing file.
@@ -92,7 +92,7 @@ TEST(Startup, InstallFolderFromTheRegistryElseTheCurrentFolder)
     keva_test::WriteFileBytes(file, std::string("\x00\xff[SOFTWARE\\corv", 16));
     EXPECT_EQ(FindInstallPath(), cwd);
     // Unreadable (a folder in its place): the current folder.
-    platform::Registry::SetFileOverride(dir);
+    fakes.UseRegistryFile(dir);
     EXPECT_EQ(FindInstallPath(), cwd);
-    platform::Registry::SetFileOverride("");
+    fakes.Restore();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A main window with just what the scenario interpreter needs: game state,
-// input poller (fields set directly), fake clock and message boxes, an MSD
-// (and MGD) folder source in a scratch folder, and optionally a sprite cache.
+// Services with just what the scenario interpreter needs: game state, input
+// poller (fields set directly), fake clock and message boxes, an MSD (and MGD)
+// folder source in a scratch folder, and optionally a sprite cache.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "graphics/CSpriteCache.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "resources/CFileJoin.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
+#include "framework/CInput.h"
 #include "core/GameConst.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestServices.h"
 
 namespace keva_test {
 
@@ -46,33 +47,24 @@ class InterpRig {
 public:
     explicit InterpRig(const std::string& name, uint32_t clockStep = 0) : mClock(clockStep)
     {
-        platform::SetClockSource(&mClock);
-        platform::SetMessageBoxBackend(&mBoxes);
+        mFakes.Use(mClock).Use(mBoxes);
         mRoot = MakeTempDir(name);
         platform::MakeDirectory(mRoot + "/MSD");
         platform::MakeDirectory(mRoot + "/MGD");
-        mWindow = std::make_unique<CMainWindow>();
-        gpMainWindow = mWindow.get();
-        mWindow->mpSaveData = &mSave;
-        mWindow->mpInput = &mInput;
-        mWindow->mnFrameTime = 30;
+        mServices.mpSaveData = &mSave;
+        mServices.mpInput = &mInput;
         mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
         mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
-        mWindow->mpFileJoin[game::MSD] = &mMsd;
-        mWindow->mpFileJoin[game::MGD] = &mMgd;
+        mServices.mpFileJoin[game::MSD] = &mMsd;
+        mServices.mpFileJoin[game::MGD] = &mMgd;
     }
     ~InterpRig()
     {
         mScreen.reset();
         if (mCache) mCache->Release();
-        mWindow->mpSpriteCache = nullptr;
-        mWindow->mpSaveData = nullptr;
-        mWindow->mpInput = nullptr;
-        for (auto& source : mWindow->mpFileJoin) source = nullptr;
-        mWindow.reset();
-        gpMainWindow = nullptr;
-        platform::SetMessageBoxBackend(nullptr);
-        platform::SetClockSource(nullptr);
+        // The members go before the services: nothing may reach them on the way.
+        InstallServices(nullptr);
+        mFakes.Restore();
     }
 
     // Installs a sprite cache over the MGD folder.
@@ -81,7 +73,7 @@ public:
         if (!mCache) {
             mCache = std::make_unique<CSpriteCache>();
             mCache->Initialize(&mMgd);
-            mWindow->mpSpriteCache = mCache.get();
+            mServices.mpSpriteCache = mCache.get();
         }
         return mCache.get();
     }
@@ -122,7 +114,7 @@ public:
             mInput.mKey[k].bDown = 1;
         }
         for (uint8_t k : held) mInput.mKey[k].bDown = 1;
-        mScreen->Move();
+        mScreen->Move(30);
         ++mFrames;
     }
 
@@ -139,8 +131,9 @@ public:
 
     TickingClock mClock;
     platform::FakeMessageBox mBoxes;
+    platform::FakeScope mFakes;
     std::string mRoot;
-    std::unique_ptr<CMainWindow> mWindow;
+    TestServices mServices;
     CSaveData mSave;
     CInput mInput;
     CFileJoin mMsd;

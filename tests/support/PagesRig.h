@@ -1,78 +1,74 @@
 #pragma once
-// A main window with what the composition pages use: a sprite cache holding
-// pictures made in memory, the dirty-region manager, an input poller whose
-// keys are set directly, and a 30 ms frame time. Also a stand-in movie sprite
-// and movie operations that count their calls.
+// Services with what the composition pages use: a sprite cache holding
+// pictures made in memory, the dirty-region manager and an input poller whose
+// keys are set directly. Also a stand-in movie sprite that counts its calls.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "graphics/CDIBDirtyRgn.h"
+#include "graphics/CDIBMovieSprite.h"
 #include "graphics/CDIBSprite.h"
 #include "graphics/CSpriteCache.h"
 #include "scenario/CDIBSnrLayer.h"
-#include "shell/CInput.h"
-#include "shell/CMainWindow.h"
+#include "framework/CInput.h"
+#include "tests/support/TestServices.h"
 
 namespace keva_test {
 
-// A sprite that answers the movie class name; its playing state is plain fields.
-class PagesFakeMovie : public CDIBSprite {
+// A movie sprite whose playing state is plain fields; it counts its calls.
+class PagesFakeMovie : public CDIBMovieSprite {
 public:
-    const char* GetClassName() const override { return "CDIBMovie"; }
+    bool Read(const char*) override { return false; }
+    void Play(int32_t loopLimit) override
+    {
+        nPlays += 1;
+        nLoopLimit = loopLimit;
+    }
+    void Stop() override {}
+    void Move(int32_t ms) override
+    {
+        if (bMoved) return;
+        bMoved = 1;
+        nMoves += 1;
+        nMovedMs += ms;
+    }
+    void ClearMoved() override
+    {
+        bMoved = 0;
+        nClears += 1;
+    }
+    void SetPause(bool pause) override { bPaused = pause ? 1 : 0; }
+    bool IsPaused() const override { return bPaused != 0; }
+    void SetRate(float rate) override { fRate = rate; }
+    float GetRate() const override { return fRate; }
+    void ConvertFrame() override {}
+
     int32_t nMoves = 0;     // Moves that acted
     int32_t nMovedMs = 0;   // their milliseconds in all
     uint8_t bMoved = 0;
     uint8_t bPaused = 0;
     float fRate = 0.0f;
     int32_t nClears = 0;
+    int32_t nPlays = 0;
+    int32_t nLoopLimit = 0;  // the last Play's
 };
-
-inline PagesFakeMovie* AsFakeMovie(CDIBSprite* s) { return static_cast<PagesFakeMovie*>(s); }
-
-inline const SnrMovieOps& PagesFakeMovieOps()
-{
-    static const SnrMovieOps ops = {
-        [](CDIBSprite* m, int32_t ms) {
-            PagesFakeMovie* f = AsFakeMovie(m);
-            if (f->bMoved) return;
-            f->bMoved = 1;
-            f->nMoves += 1;
-            f->nMovedMs += ms;
-        },
-        [](const CDIBSprite* m) { return static_cast<const PagesFakeMovie*>(m)->fRate; },
-        [](CDIBSprite* m, float rate) { AsFakeMovie(m)->fRate = rate; },
-        [](const CDIBSprite* m) { return static_cast<const PagesFakeMovie*>(m)->bPaused != 0; },
-        [](CDIBSprite* m, bool pause) { AsFakeMovie(m)->bPaused = pause ? 1 : 0; },
-        [](CDIBSprite* m) {
-            AsFakeMovie(m)->bMoved = 0;
-            AsFakeMovie(m)->nClears += 1;
-        },
-    };
-    return ops;
-}
 
 class PagesRig {
 public:
     PagesRig()
     {
-        gpMainWindow = &mWindow;
         mCache.Initialize(nullptr);
         mRgn.Initialize();
-        mWindow.mpSpriteCache = &mCache;
-        mWindow.mpDirtyRgn = &mRgn;
-        mWindow.mpInput = &mInput;
-        mWindow.mnFrameTime = 30;
-        CDIBSnrLayer::SetMovieOps(&PagesFakeMovieOps());
+        mServices.mpSpriteCache = &mCache;
+        mServices.mpDirtyRgn = &mRgn;
+        mServices.mpInput = &mInput;
     }
     ~PagesRig()
     {
-        CDIBSnrLayer::SetMovieOps(nullptr);
-        mWindow.mpSpriteCache = nullptr;
-        mWindow.mpDirtyRgn = nullptr;
-        mWindow.mpInput = nullptr;
         mCache.Release();
-        gpMainWindow = nullptr;
+        // The members go before the services: nothing may reach them on the way.
+        InstallServices(nullptr);
     }
     PagesRig(const PagesRig&) = delete;
     PagesRig& operator=(const PagesRig&) = delete;
@@ -104,7 +100,7 @@ public:
         for (uint8_t k : held) mInput.mKey[k].bDown = 1;
     }
 
-    CMainWindow mWindow;
+    TestServices mServices;
     CSpriteCache mCache;
     CDIBDirtyRgn mRgn;
     CInput mInput;

@@ -284,7 +284,6 @@ bool MgdToPng(const std::vector<uint8_t>& mgdBytes, std::vector<uint8_t>& png, s
     case mgd::Result::kFormat: SetError(error, "format error"); return false;
     case mgd::Result::kDecode: SetError(error, "decode failed"); return false;
     case mgd::Result::kElementCount: SetError(error, "values per element are neither 4 nor 6"); return false;
-    case mgd::Result::kElementRange: SetError(error, "an element lies outside the picture"); return false;
     }
     if (!mgd::EncodePng(pic.pixels.data(), pic.header.width, pic.header.height, true, 8, png)) {
         SetError(error, "PNG encoding failed");

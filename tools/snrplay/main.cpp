@@ -1,18 +1,15 @@
 // snrplay: runs one compiled scenario with the base interpreter.
 //
-//   snrplay [options] SCRIPT
-//     --game DIR         game folder with the data sources (default: current folder)
-//     --headless N       run N frames without a window
-//     --png F:FILE       (headless) write frame F (1-based) as a PNG; repeatable
-//     --png-every K:DIR  (headless) write every K-th frame as DIR/frameNNNNN.png
-//     --frame-ms MS      frame time handed to the interpreter (default 30)
-//     --none-effect      every skip test counts as met (transitions end at once)
-//     --click F          (headless) a left click in frame F; repeatable
+//   snrplay [options] SCRIPT        (options and exit status: kUsage, or --help)
 //
 // SCRIPT is a scenario name in the game's MSD source ("START" finds START.MSD).
+// The game's "Novel.ini" settings apply, and the music, voice and effect
+// players are made as the main window makes them. Headless, they play into a
+// mixer pulled once a frame by the frame time (simulated time, no audio
+// hardware), and --wav keeps what it mixed.
 // In a window the program runs until the script ends, fails or the window is
-// closed. Exit status: 0 when the script ended (END or the frame count), 1 when
-// it could not start, 3 when a script error stopped it.
+// closed. Headless, END must come within the frames given: a script still
+// running after them is a failure (a stuck script must not pass for a good one).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +23,13 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
 #include "graphics/MGDFile.h"
+#include "media/CDSound.h"
+#include "platform/Backends.h"
 #include "platform/Clock.h"
 #include "platform/FileIo.h"
 #include "platform/MessageQueue.h"
 #include "platform/Presenter.h"
+#include "platform/SoundDevice.h"
 #include "platform/Window.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
@@ -37,12 +37,14 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "scenario/SnrCommands.h"
-#include "shell/CInput.h"
+#include "framework/CInput.h"
 #include "shell/CMainWindow.h"
-#include "shell/DebugCompanion.h"
+#include "core/DebugCompanion.h"
 #include "core/GameConst.h"
+#include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "tools/lib/OggMake.h"
 
 namespace {
 
@@ -53,16 +55,32 @@ struct Options {
     std::vector<std::pair<int, std::string>> pngs;
     int everyK = 0;
     std::string everyDir;
+    std::string pngEnd;
+    std::string wav;
     int frameMs = 30;
     bool noneEffect = false;
     std::set<int> clicks;
 };
 
+constexpr const char* kUsage =
+    "usage: snrplay [--game DIR] [--headless N] [--png FRAME:FILE]... [--png-every K:DIR]\n"
+    "               [--png-end FILE] [--wav FILE] [--frame-ms MS] [--none-effect] [--click FRAME]... SCRIPT\n"
+    "Plays one compiled scenario of a game folder (\"START\" finds MSD/START.MSD).\n"
+    "  --game DIR         the game folder (default: the current folder)\n"
+    "  --headless N       no window; at most N frames, and END must come within them\n"
+    "  --png F:FILE       (headless) write frame F (from 1) as a PNG; repeatable\n"
+    "  --png-every K:DIR  (headless) write every K-th frame as DIR/frameNNNNN.png\n"
+    "  --png-end FILE     (headless) write the last frame as a PNG\n"
+    "  --wav FILE         (headless) write the sound of the run as a WAV file\n"
+    "  --frame-ms MS      frame time in ms (default 30)\n"
+    "  --none-effect      transitions and waits end at once\n"
+    "  --click F          (headless) a left click in frame F; repeatable\n"
+    "Exit status: 0 END reached (or the window closed), 1 cannot start, 2 bad options,\n"
+    "3 script error, 4 no END within the headless frames.\n";
+
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: snrplay [--game DIR] [--headless N] [--png FRAME:FILE]... [--png-every K:DIR]\n"
-                 "               [--frame-ms MS] [--none-effect] [--click FRAME]... SCRIPT\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -72,6 +90,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
         if (a == "--game") o.game = value();
+        else if (a == "--wav") o.wav = value();
+        else if (a == "--png-end") o.pngEnd = value();
         else if (a == "--headless") o.headless = std::atoi(value().c_str());
         else if (a == "--png" || a == "--png-every") {
             std::string v = value();
@@ -112,15 +132,24 @@ intptr_t PlayWindowProc(platform::Window* window, uint32_t message, uintptr_t wP
     return platform::DefaultWindowProcedure(window, message, wParam, lParam);
 }
 
-// The services the interpreter reaches through the main window.
-class Services {
+// The main window as the interpreter sees it; the frame's player step is the
+// main window's own.
+class PlayWindow : public CMainWindow {
 public:
-    bool Open(const std::string& gameDir)
+    using CMainWindow::MovePlayers;
+};
+
+// The services the interpreter reaches through the main window, made as the
+// main window makes them.
+class PlayServices {
+public:
+    bool Open(const std::string& gameDir, bool headless)
     {
         std::string base = gameDir;
         if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
         SetInstallPath(base);
         gpMainWindow = &mWindow;
+        mWindow.ReadSystemIni();
         for (int s = 0; s < game::kDataSourceCount; ++s) {
             auto join = std::make_unique<CFileJoin>();
             if (join->Initialize(base.c_str(), game::kDataSources[s].name, game::kDataSources[s].extension))
@@ -133,41 +162,105 @@ public:
         mWindow.mpSaveData = new CSaveData();
         mWindow.mpSaveData->Initialize();
         mWindow.mpSpriteCache = new CSpriteCache();
-        mWindow.mpSpriteCache->Initialize(mWindow.mpFileJoin[game::MGD]);
+        mWindow.mpSpriteCache->Initialize(mWindow.mpFileJoin[game::MGD], mWindow.mpMovieMaker.get());
         mWindow.mpDirtyRgn = new CDIBDirtyRgn();
         if (!mWindow.mpDirtyRgn->Initialize()) return false;
         mWindow.mpInput = &mInput;
+        // Headless, the mixer is pulled once a frame instead of by the system's audio.
+        auto device = headless ? platform::SoundDevice::CreateManual(kRate, kChannels) : nullptr;
+        if (!mWindow.CreateSoundPlayers(std::move(device))) {
+            std::fprintf(stderr, "snrplay: cannot make the sound players\n");
+            return false;
+        }
         return true;
     }
-    ~Services()
+    // Headless: mixes one frame's sound (kept when a WAV is asked for).
+    void MixFrame(int frameMs, bool keep)
+    {
+        CDSound* sound = mWindow.mpDSound;
+        if (!sound || !sound->mpDevice || !sound->mpDevice->IsManual()) return;
+        mCarry += uint64_t(frameMs) * kRate;
+        const uint32_t frames = uint32_t(mCarry / 1000);
+        mCarry %= 1000;
+        mChunk.resize(size_t(frames) * kChannels);
+        sound->mpDevice->Mix(mChunk.data(), frames);
+        if (keep) mPcm.samples.insert(mPcm.samples.end(), mChunk.begin(), mChunk.end());
+    }
+    bool WriteWav(const std::string& path) const
+    {
+        const std::vector<uint8_t> bytes = oggmake::WavBytes(mPcm);
+        return platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+    }
+    ~PlayServices()
     {
         delete mWindow.mpDirtyRgn;
         mWindow.mpDirtyRgn = nullptr;
         mWindow.mpInput = nullptr;
-        // The cache and sources go with the main window's own tear-down.
+        // The players, the cache and the sources go with the main window's own tear-down.
     }
-    CMainWindow mWindow;
+
+    static constexpr uint32_t kRate = 44100;
+    static constexpr uint16_t kChannels = 2;
+    PlayWindow mWindow;
     CInput mInput;
+    uint64_t mCarry = 0;
+    std::vector<int16_t> mChunk;
+    oggmake::Pcm mPcm{kChannels, kRate, {}};
+};
+
+bool WantsHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// Headless runs keep time by the frames alone, so a run is the same on every
+// machine and under every build: the clock moves 1 ms every 64 reads, which
+// still ends a frame's command run whose script never waits.
+class HeadlessClock : public platform::ClockSource {
+public:
+    uint32_t NowMs() override { return uint32_t(++mReads / 64); }
+    void SleepMs(uint32_t ms) override { mReads += uint64_t(ms) * 64; }
+
+private:
+    uint64_t mReads = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (WantsHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
+    const bool headless = o.headless >= 0;
+    if ((!o.wav.empty() || !o.pngEnd.empty()) && !headless) {
+        std::fprintf(stderr, "snrplay: --wav and --png-end need --headless\n");
+        return Usage();
+    }
     TraceInit();
     keva::SeedRandom(1);
+    HeadlessClock headlessClock;
+    platform::FakeScope fakes;
+    if (headless) fakes.Use(headlessClock);
 
-    auto services = std::make_unique<Services>();
-    if (!services->Open(o.game)) return 1;
+    auto services = std::make_unique<PlayServices>();
+    if (!services->Open(o.game, headless)) return 1;
     CMainWindow& w = services->mWindow;
-    w.mbNoneEffect = o.noneEffect ? 1 : 0;
-    w.mnFrameTime = o.frameMs;
+    if (o.noneEffect) w.mbNoneEffect = 1;
 
     platform::Window* window = nullptr;
     std::unique_ptr<platform::Presenter> presenter;
-    if (o.headless < 0) {
+    if (!headless) {
+        if (!platform::RequireDisplay("snrplay")) return 1;
         window = platform::Window::Create(game::kTitleUtf8 + std::string(" - snrplay"), 100, 100, game::kClientWidth,
                                           game::kClientHeight, platform::WS_CAPTION | platform::WS_SYSMENU,
                                           PlayWindowProc, nullptr);
@@ -184,7 +277,7 @@ int main(int argc, char** argv)
         }
         services->mInput.Initialize(window, w.mpFileJoin[game::DATA]);
     }
-    debugcompanion::Load(&w);
+    w.LoadDebugLib();
 
     auto screen = std::make_unique<CDIBSnrBaseScreen>(nullptr);
     SnrScreenParam param{};
@@ -201,7 +294,11 @@ int main(int argc, char** argv)
     frame.Create(game::kClientWidth, game::kClientHeight);
     int status = 0;
     for (int n = 1;; ++n) {
-        if (o.headless >= 0 && n > o.headless) break;
+        if (headless && n > o.headless) {
+            std::fprintf(stderr, "snrplay: no END within %d frames\n", o.headless);
+            status = 4;
+            break;
+        }
         uint32_t start = platform::NowMs();
         if (window) {
             platform::Message m;
@@ -213,12 +310,14 @@ int main(int argc, char** argv)
             if (o.clicks.count(n)) services->mInput.mKey[VK_LBUTTON].bPush = services->mInput.mKey[VK_LBUTTON].bDown = 1;
         }
         w.mpDirtyRgn->Flip();
-        screen->Move();
+        services->mWindow.MovePlayers(o.frameMs);
+        screen->Move(o.frameMs);
         w.mpDirtyRgn->MakeRgnData();
         if (window) {
             screen->Draw(w.mpDirtyRgn->mpImage);
             w.mpDirtyRgn->BltDC(presenter.get());
         } else {
+            services->MixFrame(o.frameMs, !o.wav.empty());
             bool want = o.everyK > 0 && n % o.everyK == 0;
             for (auto& p : o.pngs)
                 if (p.first == n) want = true;
@@ -239,7 +338,7 @@ int main(int argc, char** argv)
             const bool ended = screen->mpBuffer && screen->mpBuffer->HasFile() && !screen->mpBuffer->IsFinish() &&
                                screen->mpBuffer->GetCmdID() == snr::kCmdEND;
             status = ended ? 0 : 3;
-            if (o.headless >= 0) std::printf("snrplay: stopped in frame %d (%s)\n", n, ended ? "END" : "script error");
+            if (headless) std::printf("snrplay: stopped in frame %d (%s)\n", n, ended ? "END" : "script error");
             break;
         }
         if (window) {
@@ -247,8 +346,19 @@ int main(int argc, char** argv)
             if (spent < uint32_t(o.frameMs)) platform::SleepMs(uint32_t(o.frameMs) - spent);
         }
     }
+    if (!o.pngEnd.empty()) {
+        screen->CopyImage(&frame);
+        if (!WritePng(frame, o.pngEnd)) {
+            std::fprintf(stderr, "snrplay: cannot write %s\n", o.pngEnd.c_str());
+            if (status == 0) status = 1;
+        }
+    }
+    if (!o.wav.empty() && !services->WriteWav(o.wav)) {
+        std::fprintf(stderr, "snrplay: cannot write %s\n", o.wav.c_str());
+        if (status == 0) status = 1;
+    }
     screen.reset();
-    debugcompanion::Release(&w);
+    w.ReleaseDebugLib();
     presenter.reset();
     if (window) platform::Window::Destroy(window);
     services.reset();
