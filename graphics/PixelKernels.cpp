@@ -1020,4 +1020,26 @@ void BlendMaskedRows(const SCANEDGE* edge, int32_t top, int32_t bottom, const Ma
         MaskedRowsT<false>(edge, top, bottom, target, source, color);
 }
 
+void FillRow(uint32_t* row, int64_t n, uint32_t color)
+{
+    const __m128i c = _mm_set1_epi32(static_cast<int32_t>(color));
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i + 4), c);
+    }
+    for (; i < n; ++i) row[i] = color;
+}
+
+void ClearAlphaRow(uint32_t* p, int32_t n)
+{
+    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(q, _mm_and_si128(_mm_loadu_si128(q), keep));
+    }
+    for (; i < n; ++i) p[i] &= 0x00FFFFFFu;
+}
+
 }  // namespace pixelkernels

@@ -16,6 +16,11 @@
 
 namespace pixelkernels {
 
+// n pixels of a row set to one colour (SSE2, eight a step).
+void FillRow(uint32_t* row, int64_t n, uint32_t color);
+// The alpha byte of n pixels cleared, colours kept (SSE2, four a step).
+void ClearAlphaRow(uint32_t* p, int32_t n);
+
 // Rows of a rectangle blit: h rows of w pixels, pitches in pixels.
 struct RectRows {
     uint32_t* d;
