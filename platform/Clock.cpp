@@ -59,4 +59,20 @@ LocalTime GetLocalTime()
     return t;
 }
 
+LocalTime LocalTimeOf(int64_t unixSeconds)
+{
+    LocalTime t;
+    ::tzset();
+    const time_t secs = static_cast<time_t>(unixSeconds);
+    struct tm lt {};
+    if (static_cast<int64_t>(secs) != unixSeconds || !::localtime_r(&secs, &lt)) return t;
+    t.year = lt.tm_year + 1900;
+    t.month = lt.tm_mon + 1;
+    t.day = lt.tm_mday;
+    t.hour = lt.tm_hour;
+    t.minute = lt.tm_min;
+    t.second = lt.tm_sec;
+    return t;
+}
+
 }  // namespace platform
