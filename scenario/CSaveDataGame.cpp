@@ -57,6 +57,8 @@ constexpr int64_t kBlockFixedBytes = 78642;  // B - T
 constexpr size_t kScenarioNameBytes = 256;
 constexpr size_t kTrackBytes = 64;
 constexpr size_t kSENameBytes = 32;
+// 1601-01-01 to 1970-01-01 in the file times' 100-nanosecond intervals.
+constexpr int64_t kFileTimeEpoch = 116444736000000000;
 static_assert(kSaveFileFixedBytes == kIdBytes + size_t(kBlockFixedBytes) + 4, "B counts its own field");
 
 // The 32 identification characters (NUL-terminated).
@@ -193,6 +195,21 @@ std::unique_ptr<CDIBImage> MakeThumbnail(const uint8_t* data, const SaveShape& s
     return image;
 }
 
+// The whole file of a slot, when it exists and is no longer than a sound save can be.
+bool ReadSlotFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    constexpr int64_t kLongest =
+        int64_t(kSaveFileFixedBytes) + int64_t(kSaveSumMaxWidth) * kSaveSumMaxHeight * 4 + kStateBufferSize;
+    out.clear();
+    if (path.empty() || !platform::IsDirectory(savefolder::HostPath())) return false;
+    platform::ReadFile file;
+    if (!file.Open(path)) return false;
+    const int64_t size = file.Size();
+    if (size < 0 || size > kLongest) return false;
+    out.resize(size_t(size));
+    return size == 0 || file.ReadAt(0, out.data(), out.size()) == size;
+}
+
 std::string SlotHostPath(int32_t slot)
 {
     const std::string name = CSaveData::SaveFileName(slot);
@@ -202,8 +219,7 @@ std::string SlotHostPath(int32_t slot)
 // Windows-style file time of a moment in nanoseconds since 1970.
 SaveFileTime FileTimeOf(int64_t unixNanoseconds)
 {
-    constexpr int64_t kEpochDifference = 116444736000000000;  // 1601 to 1970 in 100 ns
-    const uint64_t t = uint64_t(unixNanoseconds / 100 + kEpochDifference);
+    const uint64_t t = uint64_t(unixNanoseconds / 100 + kFileTimeEpoch);
     return SaveFileTime{uint32_t(t), uint32_t(t >> 32)};
 }
 
@@ -237,9 +253,8 @@ bool CSaveData::IsExistFile(const char* path)
 
 std::string CSaveData::FormatSaveDate(const SaveFileTime& time)
 {
-    constexpr int64_t kEpochDifference = 116444736000000000;
     const int64_t ticks = int64_t((uint64_t(time.nHigh) << 32) | time.nLow);
-    const platform::LocalTime t = platform::LocalTimeOf((ticks - kEpochDifference) / 10000000);
+    const platform::LocalTime t = platform::LocalTimeOf((ticks - kFileTimeEpoch) / 10000000);
     char text[48];
     std::snprintf(text, sizeof(text), "%04d/%02d/%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
     return text;
@@ -421,8 +436,7 @@ bool CSaveData::GetSubTitle(int32_t slot, char* subTitle, std::unique_ptr<CDIBIm
     if (time) *time = SaveFileTime{};
     const std::string path = SlotHostPath(slot);
     std::vector<uint8_t> bytes;
-    if (path.empty() || !platform::IsDirectory(savefolder::HostPath()) || !platform::ReadWholeFile(path, bytes))
-        return false;
+    if (!ReadSlotFile(path, bytes)) return false;
     if (!ReadSaveHeader(bytes.data(), bytes.size(), subTitle, image)) return false;
     int64_t written = 0;
     if (time && platform::FileWriteTime(path, written)) *time = FileTimeOf(written);
@@ -444,9 +458,7 @@ bool CSaveData::SaveGame(int32_t slot)
 bool CSaveData::LoadGame(int32_t slot)
 {
     TRACE("CSaveData::LoadGame");
-    const std::string path = SlotHostPath(slot);
     std::vector<uint8_t> bytes;
-    if (path.empty() || !platform::IsDirectory(savefolder::HostPath()) || !platform::ReadWholeFile(path, bytes))
-        return false;
+    if (!ReadSlotFile(SlotHostPath(slot), bytes)) return false;
     return ReadGameSave(bytes.data(), bytes.size());
 }

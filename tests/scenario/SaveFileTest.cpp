@@ -459,6 +459,11 @@ TEST_F(SaveFiles, DamagedFilesAreRefusedOrCut)
     EXPECT_FALSE(CSaveData::GetSubTitle(8, sub, nullptr, nullptr));
     CSaveData t;
     EXPECT_FALSE(t.LoadGame(8));
+    // A file longer than any sound save is not read at all.
+    const Bytes huge(78678 + 800 * 600 * 4 + size_t(kStateBufferSize) + 1, 0);
+    ASSERT_TRUE(platform::WriteFileAtomic(SavePath(mRoot, "GAME09.SAV"), huge.data(), huge.size()));
+    EXPECT_FALSE(CSaveData::GetSubTitle(9, sub, nullptr, nullptr));
+    EXPECT_FALSE(t.LoadGame(9));
 
     // A Shift-JIS trail byte 0x5C is no folder delimiter: "ソ" (0x83 0x5C) is a plain name.
     Bytes sjis = good;
