@@ -125,13 +125,16 @@ public:
     // identification, a size equal to what its lengths promise, a thumbnail of
     // T = w * h * 4 bytes with w 0-800 and h 0-600, a state blob of at most
     // 1 MiB, and no name that is a path. Names and texts are cut to their fields.
+    // Main thread only; a save is written and read inside one frame.
 
     // Whether the slot holds a sound save, and what the save screen shows of it:
     // `subTitle` (64 bytes) gets its sub-title ("" when false); `image`, when
     // given, a new picture of its thumbnail (null when false or the save has
     // none; an image the pointer held before is released first); `time`, when
     // given, the file's last write (zero when false or unknown). Nothing else
-    // changes. The quick-load button asks it for slot 999.
+    // changes. The quick-load button asks it for slot 999. A save taken before
+    // the first save point of its game (no state blob) is listed, but LoadGame
+    // refuses it.
     static bool GetSubTitle(int32_t slot, char* subTitle, std::unique_ptr<CDIBImage>* image,
                             SaveFileTime* time);
     // Writes the slot's file: sub-title, thumbnail, play variables, scenario name,
@@ -160,8 +163,8 @@ public:
     static std::string FormatSaveDate(const SaveFileTime& time);
 
     // ---- the state blob of the last save point ----
-    // Replaces it with `size` bytes; false, leaving it as it was, past 1 MiB or
-    // without a state buffer.
+    // Replaces it with `size` bytes (the state buffer is made when missing);
+    // false, leaving it as it was, past 1 MiB or when the buffer cannot be made.
     bool SetStateBlob(const uint8_t* data, size_t size);
     // Empties it: a new game has no save point yet, so a save taken before its
     // first one cannot resume in an earlier game.
