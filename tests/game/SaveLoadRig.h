@@ -199,6 +199,8 @@ public:
     void Decide(int32_t id)
     {
         input.mnInputMode = 0;
+        screen->SetForcusReq(kForcusKillAll);
+        screen->UpdateForcus();
         screen->SetForcusReq(id);
         screen->UpdateForcus();
         Frame({}, VK_RETURN);
