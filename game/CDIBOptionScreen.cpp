@@ -82,6 +82,22 @@ const ScreenRow kRows[] = {
 const ScreenCtrlRows kCtrlRows = {kOptionCtrls, 10, 50, 90, 130, CDIBOptionScreen::sLayout.ctrl, kKinds};
 const ScreenRowTable kRowTable = {kGroupOption, "OPTION", kRows, std::size(kRows), &kCtrlRows};
 
+// A switch of the record and its player's mute.
+template <class Player>
+void SetSwitch(uint8_t& field, bool on, Player* player)
+{
+    field = on ? 1 : 0;
+    if (player) player->SetMute(!on);
+}
+
+// A volume of the record and its player's.
+template <class Player>
+void SetVolume(int32_t& field, int32_t volume, Player* player)
+{
+    field = volume;
+    if (player) player->SetVolume(volume);
+}
+
 // A player's switch and volume back to the saved ones, where they differ.
 template <class Player>
 void RestoreSound(Player* player, uint8_t on, uint8_t savedOn, int32_t volume, int32_t savedVolume)
@@ -287,22 +303,25 @@ void CDIBOptionScreen::SetSliderValue(int32_t id, int32_t value)
 
 // ---- the handlers ----
 
+// The display switches only when it is in the other mode.
+void CDIBOptionScreen::SetScreenMode(bool full)
+{
+    Services& services = GetServices();
+    if (services.IsFullScreen() != full) services.SendScreenMode(full ? 1 : 0);
+    Config().nScreenMode = full ? 1 : 0;
+    ShowScreenMode(full);
+}
+
 void CDIBOptionScreen::OnCtrlWndMode()
 {
     TRACE("CDIBOptionScreen::OnCtrlWndMode");
-    Services& services = GetServices();
-    if (services.IsFullScreen()) services.SendScreenMode(0);
-    Config().nScreenMode = 0;
-    ShowScreenMode(false);
+    SetScreenMode(false);
 }
 
 void CDIBOptionScreen::OnCtrlFullMode()
 {
     TRACE("CDIBOptionScreen::OnCtrlFullMode");
-    Services& services = GetServices();
-    if (!services.IsFullScreen()) services.SendScreenMode(1);
-    Config().nScreenMode = 1;
-    ShowScreenMode(true);
+    SetScreenMode(true);
 }
 
 void CDIBOptionScreen::OnCtrlKidokuSkip()
@@ -334,40 +353,35 @@ void CDIBOptionScreen::OnCtrlAutoSpeed()
 void CDIBOptionScreen::OnCtrlBGMON()
 {
     TRACE("CDIBOptionScreen::OnCtrlBGMON");
-    Config().bBGM = 1;
+    SetSwitch(Config().bBGM, true, GetServices().GetBGMBuffer());
     ShowBGM(true);
-    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) bgm->SetMute(false);
 }
 
 void CDIBOptionScreen::OnCtrlBGMOFF()
 {
     TRACE("CDIBOptionScreen::OnCtrlBGMOFF");
-    Config().bBGM = 0;
+    SetSwitch(Config().bBGM, false, GetServices().GetBGMBuffer());
     ShowBGM(false);
-    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) bgm->SetMute(true);
 }
 
 void CDIBOptionScreen::OnCtrlBGMVol()
 {
     TRACE("CDIBOptionScreen::OnCtrlBGMVol");
-    const int32_t v = Config().nBGMVolume = SliderValue(OPTSLD_BGMVOL);
-    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) bgm->SetVolume(v);
+    SetVolume(Config().nBGMVolume, SliderValue(OPTSLD_BGMVOL), GetServices().GetBGMBuffer());
 }
 
 void CDIBOptionScreen::OnCtrlSEON()
 {
     TRACE("CDIBOptionScreen::OnCtrlSEON");
-    Config().bSE = 1;
+    SetSwitch(Config().bSE, true, GetServices().GetSEBuffer());
     ShowSE(true);
-    if (CSEBuffer* se = GetServices().GetSEBuffer()) se->SetMute(false);
 }
 
 void CDIBOptionScreen::OnCtrlSEOFF()
 {
     TRACE("CDIBOptionScreen::OnCtrlSEOFF");
-    Config().bSE = 0;
+    SetSwitch(Config().bSE, false, GetServices().GetSEBuffer());
     ShowSE(false);
-    if (CSEBuffer* se = GetServices().GetSEBuffer()) se->SetMute(true);
 }
 
 void CDIBOptionScreen::OnCtrlSETest()
@@ -380,24 +394,21 @@ void CDIBOptionScreen::OnCtrlSETest()
 void CDIBOptionScreen::OnCtrlSEVol()
 {
     TRACE("CDIBOptionScreen::OnCtrlSEVol");
-    const int32_t v = Config().nSEVolume = SliderValue(OPTSLD_SEVOL);
-    if (CSEBuffer* se = GetServices().GetSEBuffer()) se->SetVolume(v);
+    SetVolume(Config().nSEVolume, SliderValue(OPTSLD_SEVOL), GetServices().GetSEBuffer());
 }
 
 void CDIBOptionScreen::OnCtrlVoiceON()
 {
     TRACE("CDIBOptionScreen::OnCtrlVoiceON");
-    Config().bVoice = 1;
+    SetSwitch(Config().bVoice, true, GetServices().GetVoiceBuffer());
     ShowVoice(true);
-    if (CVoiceBuffer* voice = GetServices().GetVoiceBuffer()) voice->SetMute(false);
 }
 
 void CDIBOptionScreen::OnCtrlVoiceOff()
 {
     TRACE("CDIBOptionScreen::OnCtrlVoiceOff");
-    Config().bVoice = 0;
+    SetSwitch(Config().bVoice, false, GetServices().GetVoiceBuffer());
     ShowVoice(false);
-    if (CVoiceBuffer* voice = GetServices().GetVoiceBuffer()) voice->SetMute(true);
 }
 
 // A test voice that cannot be read plays nothing (not the voice held before).
@@ -411,8 +422,7 @@ void CDIBOptionScreen::OnCtrlVoiceTest()
 void CDIBOptionScreen::OnCtrlVoiceVol()
 {
     TRACE("CDIBOptionScreen::OnCtrlVoiceVol");
-    const int32_t v = Config().nVoiceVolume = SliderValue(OPTSLD_VOICEVOL);
-    if (CVoiceBuffer* voice = GetServices().GetVoiceBuffer()) voice->SetVolume(v);
+    SetVolume(Config().nVoiceVolume, SliderValue(OPTSLD_VOICEVOL), GetServices().GetVoiceBuffer());
 }
 
 void CDIBOptionScreen::OnCtrlOK()

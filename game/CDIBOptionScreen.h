@@ -146,6 +146,8 @@ protected:
     // other enabled; `followers` (the rest of a switch's group) go with `off`.
     void SetChoice(int32_t on, int32_t off, bool onInForce, std::initializer_list<int32_t> followers = {});
     void ShowScreenMode(bool full);
+    // Handlers 0 and 1: the display, the record and the buttons.
+    void SetScreenMode(bool full);
     void ShowSkipMode(int32_t skipMode);
     void ShowBGM(bool on);
     void ShowSE(bool on);

@@ -350,28 +350,11 @@ TEST_F(ConfScreenTest, MissingOrDamagedHitMapLeavesTheKeys)
 // A definition file that cannot be read keeps every default.
 TEST_F(ConfScreenTest, DamagedDefinitionFileKeepsTheDefaults)
 {
-    const snrasm::AsmResult good = keva_test::AssembleSnr("DEF 1, 5, \"OTHER_P\"\nDEF 1, 20, 1, 2\n");
-    ASSERT_TRUE(good.ok);
-    // A file cut or broken inside is shown by the reader; one of another kind
-    // (no magic) counts as missing.
-    const std::pair<snrasm::Damage, bool> damages[] = {
-        {snrasm::Damage::kTruncateHeader, true},
-        {snrasm::Damage::kBadMagic, false},
-        {snrasm::Damage::kTruncateStream, true},
-        {snrasm::Damage::kStringUnterminated, true},
-    };
-    for (const auto& [d, shown] : damages) {
-        SCOPED_TRACE(int(d));
-        std::vector<uint8_t> bad;
-        ASSERT_TRUE(snrasm::MakeDamaged(good, d, bad));
-        rig.WriteMsd("CONF", std::string(bad.begin(), bad.end()));
+    rig.ExpectDamagedFilesKeepDefaults("CONF", "DEF 1, 5, \"OTHER_P\"\nDEF 1, 20, 1, 2\n", [] {
         CDIBConfScreen::ResetStatic();
-        rig.boxes.shown.clear();
-        EXPECT_TRUE(CDIBConfScreen::SetupStatic());
-        ASSERT_EQ(rig.boxes.shown.size(), shown ? 1u : 0u);
-        if (shown) EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CSnrBuffer\nFILE:CONF");
-        EXPECT_EQ(std::memcmp(&CDIBConfScreen::sLayout, &CDIBConfScreen::DefaultLayout(), sizeof(ConfLayout)), 0);
-    }
+        return CDIBConfScreen::SetupStatic() &&
+               std::memcmp(&CDIBConfScreen::sLayout, &CDIBConfScreen::DefaultLayout(), sizeof(ConfLayout)) == 0;
+    });
     rig.WriteMsd("CONF", "not a definition file");
     EXPECT_TRUE(CDIBConfScreen::SetupStatic());
     EXPECT_EQ(std::memcmp(&CDIBConfScreen::sLayout, &CDIBConfScreen::DefaultLayout(), sizeof(ConfLayout)), 0);

@@ -5,11 +5,12 @@
 // in MSD, the game state, an input poller whose records each frame sets, the
 // owner screen whose picture lies under a dialog, message boxes recorded.
 // With StartSound the three players run on a manual sound device in simulated
-// time.
+// time. A rig over an existing install folder (ExistingFolder) only reads it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,10 +26,6 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
-#include "media/CBGMBuffer.h"
-#include "media/CDSound.h"
-#include "media/CSEBuffer.h"
-#include "media/CVoiceBuffer.h"
 #include "platform/Backends.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -36,6 +33,7 @@
 #include "scenario/CSaveData.h"
 #include "tests/game/MesWndRig.h"
 #include "tests/support/SnrFixture.h"
+#include "tests/support/SoundPlayers.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
 #include "tools/lib/HitMap.h"
@@ -44,8 +42,6 @@
 namespace keva_test {
 
 constexpr uint32_t kOwnerColor = 0xFF102030;
-constexpr int kDeviceRate = 44100;
-constexpr uint32_t kFrameSamples = 1323;  // 30 ms at 44100 Hz
 
 // A change of screen as the screens asked for it.
 struct FlowCall {
@@ -111,14 +107,21 @@ struct CellSize {
     int w, h;
 };
 
+struct ExistingFolder {
+    std::string root;
+};
+
 class DialogRig {
 public:
-    explicit DialogRig(const std::string& name)
+    // A fresh folder with the six folders the screens read.
+    explicit DialogRig(const std::string& name) : DialogRig(ExistingFolder{MakeTempDir(name)}, true) {}
+    explicit DialogRig(const ExistingFolder& folder) : DialogRig(folder, false) {}
+    DialogRig(const ExistingFolder& folder, bool makeFolders)
     {
         mFakes.Use(boxes);
-        mRoot = MakeTempDir(name);
-        for (const char* folder : {"MGD", "MSD", "DATA", "SE", "VOICE", "BGM"})
-            platform::MakeDirectory(mRoot + "/" + folder);
+        mRoot = folder.root;
+        if (makeFolders)
+            for (const char* f : {"MGD", "MSD", "DATA", "SE", "VOICE", "BGM"}) platform::MakeDirectory(mRoot + "/" + f);
         const std::string base = mRoot + "/";
         mMgd.Initialize(base.c_str(), "MGD", ".MGD");
         mMsd.Initialize(base.c_str(), "MSD", ".MSD");
@@ -134,9 +137,7 @@ public:
     }
     ~DialogRig()
     {
-        services.mpBGMBuffer = nullptr;
-        services.mpSEBuffer = nullptr;
-        services.mpVoiceBuffer = nullptr;
+        SoundPlayers::Uninstall(services);
         mCache.Release();
         InstallServices(nullptr);
         mFakes.Restore();
@@ -202,7 +203,8 @@ public:
     // A sine tone `folder`/`file` at the device's rate.
     void WriteTone(const std::string& folder, const std::string& file, double seconds, double hz)
     {
-        const std::vector<uint8_t> bytes = oggmake::SineOgg(1, kDeviceRate, size_t(seconds * kDeviceRate), hz, 0.5);
+        const int rate = SoundPlayers::kRate;
+        const std::vector<uint8_t> bytes = oggmake::SineOgg(1, rate, size_t(seconds * rate), hz, 0.5);
         WriteFileBytes(mRoot + "/" + folder + "/" + file, std::string(bytes.begin(), bytes.end()));
     }
     std::string Root() const { return mRoot; }
@@ -211,32 +213,39 @@ public:
 
     bool StartSound()
     {
-        const std::string base = mRoot + "/";
-        if (!ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(kDeviceRate, 2), kDeviceRate, 2,
-                                     16))
-            return false;
-        if (!bgmSource.Initialize(base.c_str(), "BGM", ".OGG") || !seSource.Initialize(base.c_str(), "SE", ".OGG") ||
-            !voiceSource.Initialize(base.c_str(), "VOICE", ".OGG"))
-            return false;
-        if (!bgm.Initialize(&ds, &bgmSource) || !se.Initialize(&ds, &seSource) || !voice.Initialize(&ds, &voiceSource))
-            return false;
-        services.mpBGMBuffer = &bgm;
-        services.mpSEBuffer = &se;
-        services.mpVoiceBuffer = &voice;
-        mbSound = true;
+        if (!players.Start(mRoot)) return false;
+        players.Install(services);
         return true;
     }
-    // Mixes one frame's samples into `mixed` and moves the players as the frame loop does.
-    void MixFrame()
+
+    // Each damaged form of the assembled `source` written as the definition
+    // file `name`: one broken inside is shown by the reader (one box), one
+    // without the magic counts as missing. `keepsDefaults` reads the file and
+    // answers whether every default stayed.
+    void ExpectDamagedFilesKeepDefaults(const std::string& name, const std::string& source,
+                                        const std::function<bool()>& keepsDefaults)
     {
-        std::vector<int16_t> chunk(size_t(kFrameSamples) * 2, 0);
-        ds.mpDevice->Mix(chunk.data(), kFrameSamples);
-        ASSERT_TRUE(bgm.WaitStreamIdle(5000));
-        ASSERT_TRUE(voice.WaitStreamIdle(5000));
-        mixed.insert(mixed.end(), chunk.begin(), chunk.end());
-        se.Move(30);
-        bgm.Move(30);
-        voice.Move(30);
+        const snrasm::AsmResult good = AssembleSnr(source);
+        ASSERT_TRUE(good.ok);
+        const std::pair<snrasm::Damage, bool> damages[] = {
+            {snrasm::Damage::kTruncateHeader, true},
+            {snrasm::Damage::kBadMagic, false},
+            {snrasm::Damage::kTruncateStream, true},
+            {snrasm::Damage::kStringUnterminated, true},
+        };
+        for (const auto& [damage, shown] : damages) {
+            SCOPED_TRACE(int(damage));
+            std::vector<uint8_t> bad;
+            ASSERT_TRUE(snrasm::MakeDamaged(good, damage, bad));
+            WriteMsd(name, std::string(bad.begin(), bad.end()));
+            boxes.shown.clear();
+            EXPECT_TRUE(keepsDefaults());
+            ASSERT_EQ(boxes.shown.size(), shown ? 1u : 0u);
+            if (shown) {
+                EXPECT_EQ(BoxText(0), "読み込みエラー\nOBJECT:CSnrBuffer\nFILE:" + name);
+            }
+        }
+        boxes.shown.clear();
     }
 
     // ---- frames ----
@@ -294,12 +303,11 @@ public:
     CInput input;
     platform::FakeMessageBox boxes;
     OwnerScreen owner{nullptr};
-    CDSound ds;
-    CFileJoin bgmSource, seSource, voiceSource;
-    CBGMBuffer bgm;
-    CSEBuffer se;
-    CVoiceBuffer voice;
-    std::vector<int16_t> mixed;  // stereo output of every mixed frame
+    SoundPlayers players;
+    CBGMBuffer& bgm = players.bgm;
+    CSEBuffer& se = players.se;
+    CVoiceBuffer& voice = players.voice;
+    std::vector<int16_t>& mixed = players.mixed;  // stereo output of every mixed frame
     int frames = 0;
 
 private:
@@ -309,7 +317,7 @@ private:
     }
     void Run(CDIBBaseScreen& screen)
     {
-        if (mbSound) MixFrame();
+        if (players.started) players.Frame();
         screen.Move(30);
         screen.UpdateForcus();
         screen.Update();
@@ -320,7 +328,6 @@ private:
     std::string mRoot;
     CFileJoin mMgd, mMsd, mData;
     CSpriteCache mCache;
-    bool mbSound = false;
 };
 
 }  // namespace keva_test

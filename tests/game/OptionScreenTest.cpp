@@ -357,12 +357,16 @@ TEST_F(OptionScreenTest, SlidersSetTheirValue)
             ConfigRecord expected = OddConfig();
             expected.*c.field = v;
             EXPECT_EQ(Bytes(rig.save.mConfig), Bytes(expected)) << "at " << d;
-            if (c.player) EXPECT_EQ(c.player(rig), v);
+            if (c.player) {
+                EXPECT_EQ(c.player(rig), v);
+            }
         }
         // Left on the focused slider: one step down, in the same frame.
         rig.Frame(*screen, {VK_LEFT});
         EXPECT_EQ(rig.save.mConfig.*c.field, 254);
-        if (c.player) EXPECT_EQ(c.player(rig), 254);
+        if (c.player) {
+            EXPECT_EQ(c.player(rig), 254);
+        }
     }
 }
 
@@ -628,29 +632,11 @@ TEST_F(OptionScreenTest, MissingOrDamagedHitMapLeavesTheKeys)
 // from a file neither crash nor give a value outside 0-255.
 TEST_F(OptionScreenTest, BadDefinitionRowsStayHarmless)
 {
-    const snrasm::AsmResult good = keva_test::AssembleSnr("DEF 2, 1, \"OTHER_P\"\nDEF 2, 170, 1, 2, 3\n");
-    ASSERT_TRUE(good.ok);
-    // A file cut or broken inside is shown by the reader; one of another kind
-    // (no magic) counts as missing.
-    const std::pair<snrasm::Damage, bool> damages[] = {
-        {snrasm::Damage::kTruncateHeader, true},
-        {snrasm::Damage::kBadMagic, false},
-        {snrasm::Damage::kTruncateStream, true},
-    };
-    for (const auto& [d, shown] : damages) {
-        SCOPED_TRACE(int(d));
-        std::vector<uint8_t> bad;
-        ASSERT_TRUE(snrasm::MakeDamaged(good, d, bad));
-        rig.WriteMsd("OPTION", std::string(bad.begin(), bad.end()));
+    rig.ExpectDamagedFilesKeepDefaults("OPTION", "DEF 2, 1, \"OTHER_P\"\nDEF 2, 170, 1, 2, 3\n", [] {
         CDIBOptionScreen::ResetStatic();
-        rig.boxes.shown.clear();
-        EXPECT_TRUE(CDIBOptionScreen::SetupStatic());
-        ASSERT_EQ(rig.boxes.shown.size(), shown ? 1u : 0u);
-        if (shown) EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CSnrBuffer\nFILE:OPTION");
-        EXPECT_EQ(std::memcmp(&CDIBOptionScreen::sLayout, &CDIBOptionScreen::DefaultLayout(), sizeof(OptionLayout)),
-                  0);
-    }
-    rig.boxes.shown.clear();
+        return CDIBOptionScreen::SetupStatic() &&
+               std::memcmp(&CDIBOptionScreen::sLayout, &CDIBOptionScreen::DefaultLayout(), sizeof(OptionLayout)) == 0;
+    });
     rig.WriteDef("OPTION", R"(
 DEF 2, 170, 0, 5000, 5000
 DEF 2, 171, 0, -9000, 2

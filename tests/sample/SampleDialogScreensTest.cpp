@@ -5,76 +5,49 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/GameConst.h"
 #include "core/KeyCodes.h"
 #include "framework/CDIBBaseCtrl.h"
-#include "framework/CInput.h"
 #include "game/CDIBConfScreen.h"
 #include "game/CDIBOptionScreen.h"
 #include "graphics/CDIBImage.h"
-#include "graphics/CSpriteCache.h"
 #include "graphics/MGDFile.h"
-#include "media/CDSound.h"
-#include "media/CSEBuffer.h"
-#include "platform/Backends.h"
 #include "platform/FileIo.h"
-#include "platform/MessageBox.h"
-#include "resources/CFileJoin.h"
-#include "scenario/CSaveData.h"
+#include "tests/game/DialogRig.h"
 #include "tests/support/TestEnv.h"
-#include "tests/support/TestServices.h"
 
 namespace {
 
-const std::string kGame = std::string(KEVA_BINARY_DIR) + "/sample/game/";
+const std::string kGame = std::string(KEVA_BINARY_DIR) + "/sample/game";
 
 bool Built()
 {
     std::vector<uint8_t> bytes;
-    return platform::ReadWholeFile(kGame + "MSD/OPTION.MSD", bytes) &&
-           platform::ReadWholeFile(kGame + "DATA/CONF_C.BMP", bytes);
+    return platform::ReadWholeFile(kGame + "/MSD/OPTION.MSD", bytes) &&
+           platform::ReadWholeFile(kGame + "/DATA/CONF_C.BMP", bytes);
 }
-
-// The asking screen: a mid grey.
-class Below : public CDIBBaseScreen {
-public:
-    using CDIBBaseScreen::CDIBBaseScreen;
-    void CopyImage(CDIBImage* target) override { target->FillFull(0xFF606060); }
-};
 
 class SampleDialogScreensTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!Built()) GTEST_SKIP() << "the sample game is not built";
-        mFakes.Use(mBoxes);
-        ASSERT_TRUE(mMgd.Initialize(kGame.c_str(), "MGD", ".MGD"));
-        ASSERT_TRUE(mMsd.Initialize(kGame.c_str(), "MSD", ".MSD"));
-        ASSERT_TRUE(mData.Initialize(kGame.c_str(), "DATA", ".DAT"));
-        ASSERT_TRUE(mCache.Initialize(&mMgd));
-        services.mpFileJoin[game::MGD] = &mMgd;
-        services.mpFileJoin[game::MSD] = &mMsd;
-        services.mpFileJoin[game::DATA] = &mData;
-        services.mpSpriteCache = &mCache;
-        services.mpSaveData = &mSave;
-        services.mpInput = &mInput;
-        mInput.mpFileJoin = &mData;
+        rig = std::make_unique<keva_test::DialogRig>(keva_test::ExistingFolder{kGame});
         CDIBConfScreen::ResetStatic();
         CDIBOptionScreen::ResetStatic();
         EXPECT_TRUE(CDIBConfScreen::SetupStatic());
         EXPECT_TRUE(CDIBOptionScreen::SetupStatic());
-        EXPECT_TRUE(mBoxes.shown.empty());
+        EXPECT_TRUE(rig->boxes.shown.empty());
     }
     void TearDown() override
     {
-        mCache.Release();
+        rig.reset();
         CDIBConfScreen::ResetStatic();
         CDIBOptionScreen::ResetStatic();
-        mFakes.Restore();
     }
     // With KEVA_SAMPLE_SHOTS set to a folder, the screen's picture goes there as a PNG
     // (opaque, as the window shows it).
@@ -86,8 +59,8 @@ protected:
         if (mgd::EncodePng(image.GetBits(), image.GetWidth(), image.GetHeight(), false, 8, png))
             keva_test::WriteFileBytes(std::string(dir) + "/" + name + ".png", std::string(png.begin(), png.end()));
     }
-    int32_t HitAt(const char* map, int32_t x, int32_t y) { return mInput.GetHitMapNo(map, x, y); }
-    // Tab from control 0 until it comes back: the ids that took the focus.
+    int32_t HitAt(const char* map, int32_t x, int32_t y) { return rig->input.GetHitMapNo(map, x, y); }
+    // Tab from control 0, `count` times: the ids that took the focus.
     std::set<int32_t> TabWalk(CDIBBaseScreen& screen, int count)
     {
         std::set<int32_t> seen;
@@ -96,22 +69,12 @@ protected:
         for (int i = 0; i < count; ++i) {
             for (CDIBBaseCtrl* c = screen.GetCtrlTop(); c; c = c->GetNext())
                 if (c->IsForcus()) seen.insert(c->GetID());
-            for (auto& k : mInput.mKey) k = CInput::KeyData{};
-            mInput.mKey[VK_TAB].bRepeat = mInput.mKey[VK_TAB].bPush = mInput.mKey[VK_TAB].bDown = 1;
-            screen.Move(30);
-            screen.UpdateForcus();
+            rig->Frame(screen, {VK_TAB});
         }
         return seen;
     }
 
-    keva_test::TestServices services;
-    platform::FakeMessageBox mBoxes;
-    platform::FakeScope mFakes;
-    CFileJoin mMgd, mMsd, mData;
-    CSpriteCache mCache;
-    CSaveData mSave;
-    CInput mInput;
-    Below mBelow{nullptr};
+    std::unique_ptr<keva_test::DialogRig> rig;
 };
 
 TEST_F(SampleDialogScreensTest, EveryQuestionOpensWithItsButtonsOnTheHitMap)
@@ -120,8 +83,8 @@ TEST_F(SampleDialogScreensTest, EveryQuestionOpensWithItsButtonsOnTheHitMap)
     EXPECT_STREQ(l.szHitMap, "CONF_C.BMP");
     for (int32_t mode = 0; mode < kConfModes; ++mode) {
         SCOPED_TRACE(mode);
-        CDIBConfScreen screen(&mBelow);
-        const ConfParam param{mode, &mBelow, 0};
+        CDIBConfScreen screen(&rig->owner);
+        const ConfParam param{mode, &rig->owner, 0};
         ASSERT_TRUE(screen.Initialize(&param));
         Shot(*screen.mpDrawImage, "conf" + std::to_string(mode));
         EXPECT_EQ(TabWalk(screen, 4), (std::set<int32_t>{0, 1}));
@@ -129,20 +92,14 @@ TEST_F(SampleDialogScreensTest, EveryQuestionOpensWithItsButtonsOnTheHitMap)
     for (int i = 0; i < kConfButtons; ++i)
         EXPECT_EQ(HitAt(l.szHitMap, l.ctrl[i].nX + 20, l.ctrl[i].nY + 20), l.ctrl[i].nHitNo);
     EXPECT_EQ(HitAt(l.szHitMap, 5, 5), 255);
-    EXPECT_TRUE(mBoxes.shown.empty());
+    EXPECT_TRUE(rig->boxes.shown.empty());
 }
 
 TEST_F(SampleDialogScreensTest, OptionsOpenWithEveryControlOnTheHitMap)
 {
-    CDSound ds;
-    ASSERT_TRUE(ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(44100, 2), 44100, 2, 16));
-    CFileJoin seSource;
-    ASSERT_TRUE(seSource.Initialize(kGame.c_str(), "SE", ".OGG"));
-    CSEBuffer se;
-    ASSERT_TRUE(se.Initialize(&ds, &seSource));
-    services.mpSEBuffer = &se;
+    ASSERT_TRUE(rig->StartSound());
     {
-        CDIBOptionScreen screen(&mBelow);
+        CDIBOptionScreen screen(&rig->owner);
         ASSERT_TRUE(screen.Initialize(nullptr));
         Shot(*screen.mpDrawImage, "option");
         EXPECT_NE(screen.GetSETestHandle(), 0);
@@ -150,14 +107,13 @@ TEST_F(SampleDialogScreensTest, OptionsOpenWithEveryControlOnTheHitMap)
         for (int32_t id = 0; id < kOptionCtrls; ++id) all.insert(id);
         EXPECT_EQ(TabWalk(screen, kOptionCtrls + 1), all);
     }
-    services.mpSEBuffer = nullptr;
     const OptionLayout& l = CDIBOptionScreen::sLayout;
     for (int32_t id = 0; id < kOptionCtrls; ++id)
         EXPECT_EQ(HitAt(l.szHitMap, l.ctrl[id].nX + 10, l.ctrl[id].nY + 8), l.ctrl[id].nHitNo) << "control " << id;
     EXPECT_EQ(HitAt(l.szHitMap, 5, 5), 255);
     std::vector<uint8_t> voice;
-    EXPECT_TRUE(platform::ReadWholeFile(kGame + "VOICE/" + l.szVoiceTest, voice));
-    EXPECT_TRUE(mBoxes.shown.empty());
+    EXPECT_TRUE(platform::ReadWholeFile(kGame + "/VOICE/" + l.szVoiceTest, voice));
+    EXPECT_TRUE(rig->boxes.shown.empty());
 }
 
 }  // namespace
