@@ -13,6 +13,7 @@
 #include "framework/CDIBBaseCtrl.h"
 #include "framework/CDIBButtonCtrl.h"
 #include "game/CDIBConfScreen.h"
+#include "platform/ByteStream.h"
 #include "tests/game/DialogRig.h"
 
 namespace {
@@ -273,22 +274,30 @@ TEST_F(ConfScreenTest, FailedDialogShowsTheReadErrorAndEndsTheGame)
 
 TEST_F(ConfScreenTest, BadSetUpShowsItsMessage)
 {
+    const std::string cut = keva_test::ReadFileBytes(rig.Root() + "/MGD/CONF04_B.MGD").substr(0, 40);
     struct Case {
         const char* what;
         int32_t mode;
-        bool removeParts;
+        const char* picture;  // written with `bytes`; without them, the parts' name
+        std::string bytes;
         std::vector<std::string> boxes;
     };
     const Case cases[] = {
-        {"mode below the five", -1, false, {"エラー\nOBJECT:CDIBConfScreen\nNAME:ConfParam"}},
-        {"mode above the five", kConfModes, false, {"エラー\nOBJECT:CDIBConfScreen\nNAME:ConfParam"}},
-        {"parts missing", CONF_MODE_QUIT, true,
-         {"読み込みエラー\nOBJECT:CDIBBaseCtrl\nFILE:CONF_P", "エラー\nOBJECT:CDIBConfScreen\nNAME:MakeControl()"}},
+        {"mode below the five", -1, nullptr, "", {"エラー\nOBJECT:CDIBConfScreen\nNAME:ConfParam"}},
+        {"mode above the five", kConfModes, nullptr, "", {"エラー\nOBJECT:CDIBConfScreen\nNAME:ConfParam"}},
+        {"question picture damaged", CONF_MODE_TITLE, "CONF02_B.MGD", "not a picture",
+         {"読み込みエラー\nOBJECT:CDIBConfScreen\nFILE:CONF02_B"}},
+        {"question picture cut short", CONF_MODE_LOAD, "CONF04_B.MGD", cut,
+         {"読み込みエラー\nOBJECT:CDIBConfScreen\nFILE:CONF04_B"}},
+        {"parts missing", CONF_MODE_QUIT, "GONE_P", "",
+         {"読み込みエラー\nOBJECT:CDIBBaseCtrl\nFILE:GONE_P", "エラー\nOBJECT:CDIBConfScreen\nNAME:MakeControl()"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rig.boxes.shown.clear();
-        if (c.removeParts) rig.Remove("MGD", "CONF_P.MGD");
+        if (c.picture && c.bytes.empty())
+            CopyFixed(CDIBConfScreen::sLayout.szParts, sizeof CDIBConfScreen::sLayout.szParts, c.picture);
+        if (c.picture && !c.bytes.empty()) keva_test::WriteFileBytes(rig.Root() + "/MGD/" + c.picture, c.bytes);
         AnswerLog caller;
         EXPECT_FALSE(Open(c.mode, 0, &caller));
         ASSERT_EQ(rig.boxes.shown.size(), c.boxes.size());

@@ -595,12 +595,17 @@ TEST_F(OptionScreenTest, OpenOptionScreenCallsItOverItsOwner)
     EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CDIBOptionScreen\nFILE:GONE_B");
 }
 
-TEST_F(OptionScreenTest, MissingPartsShowTheControlsError)
+TEST_F(OptionScreenTest, BadPicturesShowTheReadError)
 {
-    rig.Remove("MGD", "OPTION_P.MGD");
+    keva_test::WriteFileBytes(rig.Root() + "/MGD/OPTION_B.MGD", "not a picture");
+    EXPECT_FALSE(Open());
+    ASSERT_EQ(rig.boxes.shown.size(), 1u);
+    EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CDIBOptionScreen\nFILE:OPTION_B");
+    rig.boxes.shown.clear();
+    CopyFixed(CDIBOptionScreen::sLayout.szParts, sizeof CDIBOptionScreen::sLayout.szParts, "GONE_P");
     EXPECT_FALSE(Open());
     ASSERT_EQ(rig.boxes.shown.size(), 2u);
-    EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CDIBBaseCtrl\nFILE:OPTION_P");
+    EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CDIBBaseCtrl\nFILE:GONE_P");
     EXPECT_EQ(rig.BoxText(1), "エラー\nOBJECT:CDIBOptionScreen\nNAME:MakeControl()");
 }
 
