@@ -19,6 +19,7 @@
 #include "core/Random.h"
 #include "core/Trace.h"
 #include "game/CDIBMesWnd.h"
+#include "game/CDIBOmakeScreen.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ CDIBBaseScreen* GetStartGameScreen()
     // The built-in layouts, overwritten once from each screen's definition file,
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
+    CDIBOmakeScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
     // No game screen to begin with: the window closes through its normal
     // shut-down.
