@@ -137,22 +137,28 @@ public:
     struct Options {
         bool music = false;  // a music player on a manual device, tracks M01-M03 and TITLE
         bool hitMap = true;
+        // An install folder to run on instead of the generated pictures.
+        std::string gameDir;
     };
 
     explicit OmakeRig(const std::string& name) : OmakeRig(name, Options{}) {}
     OmakeRig(const std::string& name, const Options& o)
     {
         mFakes.Use(boxes);
-        mRoot = MakeTempDir(name);
-        for (const char* d : {"/MGD", "/MSD", "/DATA", "/BGM"}) platform::MakeDirectory(mRoot + d);
-        WriteTitles(8);
-        for (int m = 0; m < 2; ++m) WriteBase(m);
-        WriteParts();
-        for (int m = 0; m < 2; ++m)
-            for (int c = 1; c <= 3; ++c)
-                for (int p = 1; p <= 3; ++p) WriteSum(m, c, p);
-        for (const char* n : {"PA", "PB", "PC", "PD"}) WritePicture(n);
-        if (o.hitMap) WriteHitMap();
+        if (!o.gameDir.empty()) {
+            mRoot = o.gameDir;
+        } else {
+            mRoot = MakeTempDir(name);
+            for (const char* d : {"/MGD", "/MSD", "/DATA", "/BGM"}) platform::MakeDirectory(mRoot + d);
+            WriteTitles(8);
+            for (int m = 0; m < 2; ++m) WriteBase(m);
+            WriteParts();
+            for (int m = 0; m < 2; ++m)
+                for (int c = 1; c <= 3; ++c)
+                    for (int p = 1; p <= 3; ++p) WriteSum(m, c, p);
+            for (const char* n : {"PA", "PB", "PC", "PD"}) WritePicture(n);
+            if (o.hitMap) WriteHitMap();
+        }
         mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
         mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
         mData.Initialize((mRoot + "/").c_str(), "DATA", ".DAT");
@@ -166,7 +172,7 @@ public:
         services.mpInput = &input;
         services.mpDirtyRgn = &dirty;
         input.mpFileJoin = &mData;
-        if (o.music) StartMusic();
+        if (o.music) StartMusic(o.gameDir.empty());
         CDIBOmakeScreen::ResetStatic();
         Lists("", "");
     }
@@ -309,10 +315,11 @@ public:
 
     // ---- music ----
 
-    void StartMusic()
+    void StartMusic(bool writeTracks)
     {
         ASSERT_TRUE(mDS.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(44100, 2), 44100, 2, 16));
         for (const char* n : {"M01", "M02", "M03", "TITLE"}) {
+            if (!writeTracks) break;
             const std::vector<uint8_t> ogg = oggmake::SineOgg(1, 11025, 11025, 440.0 + std::strlen(n));
             WriteFileBytes(mRoot + "/BGM/" + n + ".OGG", std::string(ogg.begin(), ogg.end()));
         }
