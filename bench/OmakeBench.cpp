@@ -29,6 +29,7 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "tests/support/TestServices.h"
+#include "bench/BenchMgd.h"
 #include "tools/lib/Mgd.h"
 #include "tools/lib/SnrAsm.h"
 
@@ -36,16 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteMgd(const fs::path& path, int w, int h, const std::vector<uint32_t>& px, const std::vector<SprtInfo>& el)
-{
-    keva_tools::MgdSource s;
-    s.width = w;
-    s.height = h;
-    s.pixels = px;
-    std::vector<uint8_t> file;
-    keva_tools::EncodeMgd(s, mgd::kCodecRaw, el, 6, file);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-}
 
 // `count` cells of w x h in one column, each a flat colour with a lighter rim.
 void WriteCells(const fs::path& path, int count, int w, int h, uint32_t seed)
@@ -59,7 +50,7 @@ void WriteCells(const fs::path& path, int count, int w, int h, uint32_t seed)
             for (int x = 0; x < w; ++x)
                 px[size_t(e * h + y) * w + x] = (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) ? 0xFFF0F0F0u : c;
     }
-    WriteMgd(path, w, 1 * h * count, px, el);
+    WriteBenchMgd(path, w, h * count, px, el);
 }
 
 struct OmakeBench {
@@ -73,7 +64,7 @@ struct OmakeBench {
         std::vector<uint32_t> base(size_t(800) * 600);
         for (int y = 0; y < 600; ++y)
             for (int x = 0; x < 800; ++x) base[size_t(y) * 800 + x] = 0xFF202840u + uint32_t(y / 4) * 0x010000u;
-        WriteMgd(root / "MGD" / "CG_B.MGD", 800, 600, base, {});
+        WriteBenchMgd(root / "MGD" / "CG_B.MGD", 800, 600, base, {});
         for (int c = 1; c <= 2; ++c)
             for (int p = 1; p <= 3; ++p) {
                 char name[32];
@@ -152,58 +143,47 @@ void BM_OmakeWholeFrameCopy(benchmark::State& state)
 }
 BENCHMARK(BM_OmakeWholeFrameCopy)->Unit(benchmark::kMillisecond);
 
-void BM_OmakePageChange(benchmark::State& state)
+// Frames of an opened screen, `change` acting in each.
+template <class Change>
+void RunFrames(benchmark::State& state, OmakeBench& b, Change change)
 {
-    OmakeBench b;
     if (!b.ok) {
         state.SkipWithError("the extras screen did not open");
         return;
     }
+    for (auto _ : state) b.Frame(change);
+}
+
+void BM_OmakePageChange(benchmark::State& state)
+{
+    OmakeBench b;
     int32_t page = 0;
-    for (auto _ : state) {
-        page = (page + 1) % 3;
-        b.Frame([&] { b.screen->ChangePage(page); });
-    }
+    RunFrames(state, b, [&] { b.screen->ChangePage(page = (page + 1) % 3); });
 }
 BENCHMARK(BM_OmakePageChange)->Unit(benchmark::kMillisecond);
 
 void BM_OmakeCharChange(benchmark::State& state)
 {
     OmakeBench b;
-    if (!b.ok) {
-        state.SkipWithError("the extras screen did not open");
-        return;
-    }
     int32_t character = 0;
-    for (auto _ : state) {
-        character = 1 - character;
-        b.Frame([&] { b.screen->ChangeChar(character); });
-    }
+    RunFrames(state, b, [&] { b.screen->ChangeChar(character = 1 - character); });
 }
 BENCHMARK(BM_OmakeCharChange)->Unit(benchmark::kMillisecond);
 
 void BM_OmakeModeChange(benchmark::State& state)
 {
     OmakeBench b;
-    if (!b.ok) {
-        state.SkipWithError("the extras screen did not open");
-        return;
-    }
     // Both modes show pictures: the scene mode gets the picture background.
     std::snprintf(CDIBOmakeScreen::sLayout.mode[1].szBase, kOmakeNameBytes, "CG_B");
     std::snprintf(CDIBOmakeScreen::sLayout.mode[1].szSum[0][0], kOmakeNameBytes, "CGC02P01_P");
-    for (auto _ : state) b.Frame([&] { b.screen->ChangeMode(1 - b.screen->GetMode()); });
+    RunFrames(state, b, [&] { b.screen->ChangeMode(1 - b.screen->GetMode()); });
 }
 BENCHMARK(BM_OmakeModeChange)->Unit(benchmark::kMillisecond);
 
 void BM_OmakeIdleFrame(benchmark::State& state)
 {
     OmakeBench b;
-    if (!b.ok) {
-        state.SkipWithError("the extras screen did not open");
-        return;
-    }
-    for (auto _ : state) b.Frame([] {});
+    RunFrames(state, b, [] {});
 }
 BENCHMARK(BM_OmakeIdleFrame)->Unit(benchmark::kMillisecond);
 

@@ -486,11 +486,10 @@ void CDIBOmakeScreen::CopyImage(CDIBImage* target)
 
 // ---- music room ----
 
-void CDIBOmakeScreen::OnCtrlBGMPrev()
+void CDIBOmakeScreen::StepTrack(int32_t step)
 {
-    TRACE("CDIBOmakeScreen::OnCtrlBGMPrev");
     if (mnBGMMax <= 0) return;
-    mnBGMNo = mnBGMNo > 0 ? mnBGMNo - 1 : mnBGMMax - 1;
+    mnBGMNo = (mnBGMNo + step + mnBGMMax) % mnBGMMax;
     if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) {
         bgm->Read(sLayout.szTrack[mnBGMNo]);
         if (mbBGMPlay) bgm->Play(0, true);
@@ -499,17 +498,16 @@ void CDIBOmakeScreen::OnCtrlBGMPrev()
     SetTitleVertex();
 }
 
+void CDIBOmakeScreen::OnCtrlBGMPrev()
+{
+    TRACE("CDIBOmakeScreen::OnCtrlBGMPrev");
+    StepTrack(-1);
+}
+
 void CDIBOmakeScreen::OnCtrlBGMNext()
 {
     TRACE("CDIBOmakeScreen::OnCtrlBGMNext");
-    if (mnBGMMax <= 0) return;
-    mnBGMNo = mnBGMNo + 1 < mnBGMMax ? mnBGMNo + 1 : 0;
-    if (CBGMBuffer* bgm = GetServices().GetBGMBuffer()) {
-        bgm->Read(sLayout.szTrack[mnBGMNo]);
-        if (mbBGMPlay) bgm->Play(0, true);
-    }
-    if (CDIBDirtyRgn* dirty = GetServices().GetDirtyRgn()) dirty->AddVertex(&mTitleVertex);
-    SetTitleVertex();
+    StepTrack(1);
 }
 
 void CDIBOmakeScreen::OnCtrlBGMPlay()

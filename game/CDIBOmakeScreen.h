@@ -152,6 +152,9 @@ private:
     // Page buttons and thumbnails after a change of character or page.
     void UpdatePageCtrls();
     void SetTitleVertex();
+    // The track `step` places on, round the list; the new one plays when the
+    // music room plays.
+    void StepTrack(int32_t step);
     // Fills image slots 0 .. with the entry's pictures for the viewer; their count.
     int32_t FillViewSlots(int32_t entry);
 

@@ -245,20 +245,22 @@ public:
         for (size_t i = 0; i < size_t(800) * 300; ++i) px[i] = BaseColor(mode);
         WriteMgd(mode == 0 ? "CG_B" : "SCENE_B", 800, 600, px, {});
     }
-    void WriteParts()
+    // `count` cells of `cell` x `cell` pixels, `cols` a row, cell e of colour(e).
+    template <class Color>
+    void WriteGrid(const std::string& name, int count, int cols, int cell, Color color)
     {
-        constexpr int kCells = 85, kCols = 17;
-        const int w = kCols * kOmakeCell, h = (kCells / kCols) * kOmakeCell;
+        const int w = cols * cell, h = ((count + cols - 1) / cols) * cell;
         std::vector<uint32_t> px(size_t(w) * h, 0);
         std::vector<SprtInfo> el;
-        for (int e = 0; e < kCells; ++e) {
-            const int x0 = (e % kCols) * kOmakeCell, y0 = (e / kCols) * kOmakeCell;
-            el.push_back({int16_t(x0), int16_t(y0), kOmakeCell, kOmakeCell, 0, 0});
-            for (int y = 0; y < kOmakeCell; ++y)
-                for (int x = 0; x < kOmakeCell; ++x) px[size_t(y0 + y) * w + x0 + x] = PartsColor(e);
+        for (int e = 0; e < count; ++e) {
+            const int x0 = (e % cols) * cell, y0 = (e / cols) * cell;
+            el.push_back({int16_t(x0), int16_t(y0), int16_t(cell), int16_t(cell), 0, 0});
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x) px[size_t(y0 + y) * w + x0 + x] = color(e);
         }
-        WriteMgd("OMAKE_P", w, h, px, el);
+        WriteMgd(name, w, h, px, el);
     }
+    void WriteParts() { WriteGrid("OMAKE_P", 85, 17, kOmakeCell, PartsColor); }
     static std::string SumName(int mode, int c, int p)
     {
         char name[32];
@@ -268,17 +270,7 @@ public:
     // Thumbnail page p (from 1) of character c (from 1).
     void WriteSum(int mode, int c, int p)
     {
-        constexpr int kCells = 80, kCols = 10;
-        const int w = kCols * kSumCell, h = (kCells / kCols) * kSumCell;
-        std::vector<uint32_t> px(size_t(w) * h, 0);
-        std::vector<SprtInfo> el;
-        for (int e = 0; e < kCells; ++e) {
-            const int x0 = (e % kCols) * kSumCell, y0 = (e / kCols) * kSumCell;
-            el.push_back({int16_t(x0), int16_t(y0), kSumCell, kSumCell, 0, 0});
-            for (int y = 0; y < kSumCell; ++y)
-                for (int x = 0; x < kSumCell; ++x) px[size_t(y0 + y) * w + x0 + x] = SumColor(mode, c, p, e);
-        }
-        WriteMgd(SumName(mode, c, p), w, h, px, el);
+        WriteGrid(SumName(mode, c, p), 80, 10, kSumCell, [&](int e) { return SumColor(mode, c, p, e); });
     }
     void WritePicture(const std::string& name)
     {
