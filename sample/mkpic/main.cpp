@@ -1,6 +1,6 @@
 // mkpic: draws a picture from a readable recipe and writes it as a PNG (RGBA).
 //
-//   mkpic RECIPE OUTPUT.png
+//   mkpic RECIPE OUTPUT.png [ELEMENTS.txt]
 //
 // A recipe holds one operation a line; '#' starts a comment. Colours are
 // #RRGGBB or #RRGGBBAA. Operations paint over what is there ("over" blending).
@@ -12,6 +12,9 @@
 //   star CX CY R1 R2 POINTS C         filled star (outer radius R1, inner R2)
 //   stripes ANGLE PERIOD C0 C1        bands across the canvas at ANGLE degrees
 //   dots SEED COUNT RMIN RMAX C       random soft discs (fixed sequence per seed)
+//   element X Y W H                   an element of a sprite sheet (draws nothing);
+//                                     the elements, in order, go to ELEMENTS.txt
+//                                     ("x y width height" a line) for mkmgd --elements
 // Rule and shape pictures for transitions are grey pictures: the level is read
 // from the blue channel.
 #include <algorithm>
@@ -98,7 +101,11 @@ uint32_t NextRandom(uint32_t& state)
     return state >> 8;
 }
 
-bool Run(const std::string& recipePath, Canvas& canvas, std::string& error)
+struct Element {
+    int x, y, w, h;
+};
+
+bool Run(const std::string& recipePath, Canvas& canvas, std::vector<Element>& elements, std::string& error)
 {
     std::ifstream in(recipePath);
     if (!in) {
@@ -224,6 +231,12 @@ bool Run(const std::string& recipePath, Canvas& canvas, std::string& error)
                         if (d > 0) canvas.Over(x, y, c, d > 1.5f ? 1.0f : d / 1.5f);
                     }
             }
+        } else if (op == "element") {
+            Element e;
+            if (!(words >> e.x >> e.y >> e.w >> e.h) || e.x < 0 || e.y < 0 || e.w < 0 || e.h < 0 ||
+                e.x + e.w > canvas.width || e.y + e.h > canvas.height)
+                return fail("element X Y W H (inside the canvas)");
+            elements.push_back(e);
         } else {
             return fail("unknown operation '" + op + "'");
         }
@@ -239,13 +252,14 @@ bool Run(const std::string& recipePath, Canvas& canvas, std::string& error)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkpic RECIPE OUTPUT.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: mkpic RECIPE OUTPUT.png [ELEMENTS.txt]\n");
         return 2;
     }
     Canvas canvas;
+    std::vector<Element> elements;
     std::string error;
-    if (!Run(argv[1], canvas, error)) {
+    if (!Run(argv[1], canvas, elements, error)) {
         std::fprintf(stderr, "mkpic: %s\n", error.c_str());
         return 1;
     }
@@ -255,6 +269,16 @@ int main(int argc, char** argv)
         !platform::WriteFileAtomic(argv[2], png.data(), png.size())) {
         std::fprintf(stderr, "mkpic: cannot write %s\n", argv[2]);
         return 1;
+    }
+    if (argc == 4) {
+        std::string text;
+        for (const Element& e : elements)
+            text += std::to_string(e.x) + " " + std::to_string(e.y) + " " + std::to_string(e.w) + " " +
+                    std::to_string(e.h) + "\n";
+        if (!platform::WriteFileAtomic(argv[3], text.data(), text.size())) {
+            std::fprintf(stderr, "mkpic: cannot write %s\n", argv[3]);
+            return 1;
+        }
     }
     return 0;
 }
