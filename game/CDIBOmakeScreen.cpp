@@ -193,11 +193,14 @@ void SetVar(CSaveData& save, int32_t index, int32_t value)
     debugcompanion::OnUpdateValue(index, value);
 }
 
-const bool kDefaultsInForce = (CDIBOmakeScreen::ResetStatic(), true);
-
 }  // namespace
 
 OmakeLayout CDIBOmakeScreen::sLayout;
+
+namespace {
+// The built-in layout is in force from the start.
+const bool kDefaultsInForce = (CDIBOmakeScreen::sLayout = Defaults(), true);
+}  // namespace
 
 const OmakeLayout& CDIBOmakeScreen::DefaultLayout() { return Defaults(); }
 
