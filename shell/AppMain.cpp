@@ -18,7 +18,10 @@
 #include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "game/CDIBConfScreen.h"
+#include "game/CDIBOptionScreen.h"
 #include "game/CDIBMesWnd.h"
+#include "game/CDIBOmakeScreen.h"
 #include "game/CDIBSaveLoadScreen.h"
 
 namespace {
@@ -70,7 +73,10 @@ CDIBBaseScreen* GetStartGameScreen()
     // The built-in layouts, overwritten once from each screen's definition file,
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
+    CDIBConfScreen::SetupStatic();
+    CDIBOptionScreen::SetupStatic();
     CDIBSaveLoadScreen::SetupStatic();
+    CDIBOmakeScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
     // No game screen to begin with: the window closes through its normal
     // shut-down.
