@@ -12,6 +12,7 @@
 #include "core/Services.h"
 #include "core/Trace.h"
 #include "framework/CDIBButtonCtrl.h"
+#include "game/CDIBConfScreen.h"
 #include "graphics/CDIBImage.h"
 #include "media/BGMCHANGE.h"
 #include "platform/ByteStream.h"
@@ -159,9 +160,16 @@ uint32_t SaveLoadColor::Argb() const
     return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
+SaveLoadLinks DefaultSaveLoadLinks()
+{
+    SaveLoadLinks links;
+    links.ask = AskConfirm;
+    return links;
+}
+
 SaveLoadLinks& GetSaveLoadLinks()
 {
-    static SaveLoadLinks links;
+    static SaveLoadLinks links = DefaultSaveLoadLinks();
     return links;
 }
 
@@ -230,16 +238,16 @@ bool CDIBSaveLoadScreen::Initialize(const uint8_t* save)
     };
     s.baseSprite = saveMode ? l.szBase[0] : l.szBase[1];
     s.overOwner = true;
-    if (!InitializeScreen(s, [&] { mbSave = saveMode ? 1 : 0; })) return false;
-
-    mnPage = 0;
-    mnSlot = 0;
-    UpdatePageButtons();
-    // A caption that cannot be made has shown its box; its button keeps its cells.
-    UpdateSlotCaption();
-    for (CDIBBaseCtrl* c = mpCtrlTop; c; c = c->GetNext()) c->UpdateVertex();
-    CopyImage(mpDrawImage);
-    return true;
+    s.prepare = [this] {
+        mnPage = 0;
+        mnSlot = 0;
+        UpdatePageButtons();
+        // A caption that cannot be made has shown its box; its button keeps its cells.
+        UpdateSlotCaption();
+        for (CDIBBaseCtrl* c = mpCtrlTop; c; c = c->GetNext()) c->UpdateVertex();
+        return true;
+    };
+    return InitializeScreen(s, [&] { mbSave = saveMode ? 1 : 0; });
 }
 
 void CDIBSaveLoadScreen::UpdatePageButtons()
@@ -351,7 +359,7 @@ void CDIBSaveLoadScreen::OnCtrlSlot(int32_t index)
         TRACE("CDIBSaveLoadScreen::OnCtrlSlot no question");
         return;
     }
-    links.ask(this, mbSave ? kSaveLoadAskOverwrite : kSaveLoadAskLoad, mbSave ? kSaveLoadTagSave : kSaveLoadTagLoad,
+    links.ask(this, mbSave ? CONF_MODE_OVERWRITE : CONF_MODE_LOAD, mbSave ? kSaveLoadTagSave : kSaveLoadTagLoad,
               kSaveLoadAskFade, this);
 }
 

@@ -20,7 +20,7 @@
 // stops. Cancel (button 0, the right button or Escape) returns to the owner.
 //
 // The question and the scenario screen live in rooms of their own: they are
-// reached through GetSaveLoadLinks(), set once at start-up (tests set stand-ins).
+// reached through GetSaveLoadLinks() (tests set stand-ins).
 //
 // Controls: 0 cancel (the cancel sound), 1-5 the page buttons of pages 0-4
 // (those after the last page hidden, the current page's disabled), 6 up to
@@ -56,10 +56,9 @@ enum SaveLoadCtrlId : int32_t {
     SLBTN_SLOT = 6,  // slot buttons 6-25
 };
 
-// The questions asked (the confirmation dialog's modes) and their tags.
+// The tags of the questions asked (the overwrite question when saving, the
+// load question when loading).
 enum : int32_t {
-    kSaveLoadAskOverwrite = 2,
-    kSaveLoadAskLoad = 3,
     kSaveLoadTagSave = 0,
     kSaveLoadTagLoad = 1,
 };
@@ -100,10 +99,11 @@ struct SaveLoadLayout {
 
 // The screens reached from here.
 struct SaveLoadLinks {
-    // Asks question `mode` over `owner` (called, keep 1, with a fade of fadeMs);
-    // the answer arrives as caller->Reaction(tag, 1 yes / 0 no). False when the
-    // dialog could not be made (it has shown its box and ended the game).
-    // Unset: a slot click does nothing.
+    // Asks question `mode` (ConfMode) over `owner` (called, keep 1, with a fade
+    // of fadeMs); the answer arrives as caller->Reaction(tag, 1 yes / 0 no).
+    // False when the dialog could not be made (it has shown its box and ended
+    // the game). By default the confirmation dialog (AskConfirm); unset: a
+    // slot click does nothing.
     std::function<bool(CBaseGame* owner, int32_t mode, int32_t tag, int32_t fadeMs, CBaseGame* caller)> ask;
     // A scenario screen without owner, set up to resume `slot` when the flow
     // brings it in (its music the title's); null after its own box. Unset: a
@@ -113,6 +113,8 @@ struct SaveLoadLinks {
 
 // The links in force (process-wide).
 SaveLoadLinks& GetSaveLoadLinks();
+// The links as the game starts with them.
+SaveLoadLinks DefaultSaveLoadLinks();
 
 class CDIBSaveLoadScreen : public CDIBGameScreen {
 public:

@@ -11,6 +11,9 @@
 //   SL_P.MGD  elements 0-39 small cells of 10 x 20 in a row (SmallCellColor),
 //             elements 40-44 the slot cells, kSlotCellW x kSlotCellH each
 //             (SlotCellColor of the state), stacked below
+//   CONF03_B.MGD, CONF04_B.MGD, CONF_P.MGD  the confirmation dialog's overwrite
+//             and load questions (transparent) and its buttons (11 cells), for
+//             the tests that ask the real dialog
 // Hit map SL_C.BMP (DATA): background 255, each control's default rectangle
 // carrying its hit number.
 #include <gtest/gtest.h>
@@ -27,6 +30,7 @@
 #include "core/KeyCodes.h"
 #include "framework/CDIBButtonCtrl.h"
 #include "framework/CInput.h"
+#include "game/CDIBConfScreen.h"
 #include "game/CDIBSaveLoadScreen.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBSprite.h"
@@ -132,6 +136,7 @@ public:
         WriteBase();
         WriteParts();
         WriteHitMap();
+        WriteDialog();
         mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
         mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
         mData.Initialize((mRoot + "/").c_str(), "DATA", ".DAT");
@@ -148,6 +153,8 @@ public:
         save.mpSaveSum->FillFull(kThumbColor);
         save.SetSnrFileName("START");
         CDIBSaveLoadScreen::ResetStatic();
+        CDIBConfScreen::ResetStatic();
+        CDIBConfScreen::sLayout.szHitMap[0] = '\0';
         SaveLoadLinks& links = GetSaveLoadLinks();
         links.ask = [this](CBaseGame* owner, int32_t mode, int32_t tag, int32_t fade, CBaseGame* caller) {
             asks.push_back({owner, mode, tag, fade, caller});
@@ -164,9 +171,10 @@ public:
     {
         screen.reset();
         made.clear();
-        GetSaveLoadLinks() = SaveLoadLinks{};
+        GetSaveLoadLinks() = DefaultSaveLoadLinks();
         cache.Release();
         CDIBSaveLoadScreen::ResetStatic();
+        CDIBConfScreen::ResetStatic();
         platform::SetWriteFaultForTest(nullptr);
         SetInstallPath("");
         mFakes.Restore();
@@ -291,6 +299,15 @@ private:
         }
         WriteMgd(mRoot + "/MGD/SL_P.MGD", w, h, px, el);
     }
+    void WriteDialog()
+    {
+        const std::vector<uint32_t> clear(800 * 600, 0);
+        WriteMgd(mRoot + "/MGD/CONF03_B.MGD", 800, 600, clear, {});
+        WriteMgd(mRoot + "/MGD/CONF04_B.MGD", 800, 600, clear, {});
+        std::vector<SprtInfo> el;
+        for (int e = 0; e < 11; ++e) el.push_back({int16_t(e * 10), 0, 10, 10, 0, 0});
+        WriteMgd(mRoot + "/MGD/CONF_P.MGD", 110, 10, std::vector<uint32_t>(110 * 10, 0xFF808080u), el);
+    }
     void WriteHitMap()
     {
         std::vector<uint8_t> map(size_t(keva_tools::kHitMapWidth) * keva_tools::kHitMapHeight, 255);
@@ -298,8 +315,8 @@ private:
         for (int i = 0; i < kSaveLoadCtrls; ++i) {
             const bool slot = i >= SLBTN_SLOT;
             const int cw = slot ? kSlotCellW : kSmallCellW, ch = slot ? kSlotCellH : kSmallCellH;
-            for (int y = 0; y < ch; ++y)
-                for (int x = 0; x < cw; ++x)
+            for (int y = 0; y < ch && l.ctrl[i].nY + y < keva_tools::kHitMapHeight; ++y)
+                for (int x = 0; x < cw && l.ctrl[i].nX + x < keva_tools::kHitMapWidth; ++x)
                     map[size_t(l.ctrl[i].nY + y) * keva_tools::kHitMapWidth + l.ctrl[i].nX + x] = uint8_t(i);
         }
         const std::vector<uint8_t> bmp = keva_tools::MakeHitMapBmp(map);

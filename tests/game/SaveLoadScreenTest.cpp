@@ -473,8 +473,8 @@ TEST(SaveLoadSave, OverwriteQuestionThenYesOrNo)
     ASSERT_EQ(rig.asks.size(), 1u);
     EXPECT_EQ(rig.asks[0].owner, s);
     EXPECT_EQ(rig.asks[0].caller, s);
-    EXPECT_EQ(rig.asks[0].mode, 2);
-    EXPECT_EQ(rig.asks[0].tag, 0);
+    EXPECT_EQ(rig.asks[0].mode, CONF_MODE_OVERWRITE);
+    EXPECT_EQ(rig.asks[0].tag, kSaveLoadTagSave);
     EXPECT_EQ(rig.asks[0].fade, 300);
     EXPECT_EQ(s->GetChosenSlot(), 1);
     EXPECT_FALSE(platform::FileExists(rig.SavePath(1)));
@@ -568,8 +568,8 @@ TEST(SaveLoadLoad, LoadQuestionThenTwoFadesToTheGame)
     EXPECT_TRUE(rig.asks.empty());
     rig.Decide(SLBTN_SLOT + 1);
     ASSERT_EQ(rig.asks.size(), 1u);
-    EXPECT_EQ(rig.asks[0].mode, 3);
-    EXPECT_EQ(rig.asks[0].tag, 1);
+    EXPECT_EQ(rig.asks[0].mode, CONF_MODE_LOAD);
+    EXPECT_EQ(rig.asks[0].tag, kSaveLoadTagLoad);
     EXPECT_EQ(rig.asks[0].fade, 300);
     EXPECT_EQ(rig.asks[0].owner, s);
     EXPECT_EQ(rig.asks[0].caller, s);
@@ -643,6 +643,34 @@ TEST(SaveLoadLoad, NoQuestionLinkedDoesNothing)
     rig.Decide(SLBTN_SLOT + 4);
     EXPECT_TRUE(rig.services.moves.empty());
     EXPECT_FALSE(platform::FileExists(rig.SavePath(4)));
+}
+
+// By default the questions are the confirmation dialog's, asked over the
+// screen with its answer handed back here: the overwrite question, then yes.
+TEST(SaveLoadSave, TheQuestionIsTheConfirmationDialog)
+{
+    SaveLoadRig rig("slconf");
+    GetSaveLoadLinks() = DefaultSaveLoadLinks();
+    ASSERT_TRUE(rig.Open(true));
+    CopyFixed(rig.save.mSubTitle, sizeof rig.save.mSubTitle, "asked");
+    rig.Decide(SLBTN_SLOT + 5);
+    ASSERT_EQ(rig.services.moves.size(), 1u);
+    const keva_test::FlowServices::Move& called = rig.services.moves[0];
+    EXPECT_TRUE(called.keep);
+    EXPECT_EQ(called.fade, 300);
+    std::unique_ptr<CDIBConfScreen> dialog(static_cast<CDIBConfScreen*>(called.next));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->GetParent(), rig.screen.get());
+    EXPECT_EQ(dialog->GetParam().nMode, CONF_MODE_OVERWRITE);
+    EXPECT_EQ(dialog->GetParam().nTag, kSaveLoadTagSave);
+    EXPECT_EQ(dialog->GetParam().pCaller, rig.screen.get());
+    dialog->OnCtrlOK();
+    char sub[kSaveNameSize];
+    ASSERT_TRUE(CSaveData::GetSubTitle(5, sub, nullptr, nullptr));
+    EXPECT_STREQ(sub, "asked");
+    ASSERT_EQ(rig.services.moves.size(), 2u);
+    EXPECT_TRUE(rig.services.moves[1].isReturn);
+    EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
 // ---- cancel ----
