@@ -26,6 +26,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
+#include "media/BGMCHANGE.h"
 #include "platform/Backends.h"
 #include "platform/FileIo.h"
 #include "platform/MessageBox.h"
@@ -50,6 +51,8 @@ struct FlowCall {
     bool second;
     bool music;
     int32_t count;  // ReturnScreen's depth; 0 for ChangeScreen
+    int32_t secondMs = 0;  // the second record's time
+    BGMCHANGE bgm{};       // the music change, when there is one
 };
 
 class DialogServices : public TestServices {
@@ -64,6 +67,8 @@ public:
     {
         returns.push_back(Record(effect, second, bgm, count));
         TestServices::ReturnScreen(effect, second, bgm, count);
+        // The flow captures the screen returned to here.
+        if (onReturn) onReturn();
     }
     void SendScreenMode(int32_t mode) override
     {
@@ -74,11 +79,13 @@ public:
     std::vector<FlowCall> changes;
     std::vector<FlowCall> returns;
     std::vector<int32_t> modesSent;
+    std::function<void()> onReturn;
 
 private:
     static FlowCall Record(const OVPARAM* e, const OVPARAM* s, const BGMCHANGE* b, int32_t count)
     {
-        return {e ? e->nEffect : -1, e ? e->time.nTime : 0, s != nullptr, b != nullptr, count};
+        return {e ? e->nEffect : -1, e ? e->time.nTime : 0, s != nullptr, b != nullptr, count,
+                s ? s->time.nTime : 0, b ? *b : BGMCHANGE{}};
     }
 };
 

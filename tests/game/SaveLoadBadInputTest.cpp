@@ -30,40 +30,22 @@ const char* kRowsSource = "DEF 4, 0, \"OTHER_B\"\n"
                           "DEF 4, 240, 1, 2, 3, 4, \"F\", 5, 6\n"
                           "DEF 4, 156, 0, 1, 2, 3, 4, 5\n";
 
-// No file: the defaults without a word. Every damage the assembler can make
-// to one: the reader's read error, then the defaults. The screen opens on them.
+// No file: the defaults without a word. A damaged one: the reader's read error
+// (none for a file without the magic, as good as missing), then the defaults.
+// The screen opens on them.
 TEST(SaveLoadBadInput, MissingOrDamagedDefinitionFileKeepsTheDefaults)
 {
-    {
-        SaveLoadRig rig("slnofile");
-        EXPECT_TRUE(CDIBSaveLoadScreen::SetupStatic());
-        EXPECT_TRUE(IsDefaultLayout());
-        ASSERT_TRUE(rig.Open(true));
-        EXPECT_EQ(rig.screen->GetCtrlCount(), 20);
-    }
-    const snrasm::AsmResult good = keva_test::AssembleSnr(kRowsSource);
-    ASSERT_TRUE(good.ok);
-    using snrasm::Damage;
-    for (Damage d : {Damage::kTruncateHeader, Damage::kLabelCountPastEnd, Damage::kLoadCountPastEnd,
-                     Damage::kLabelPastEnd, Damage::kLabelOffBoundary, Damage::kParamLengthPastEnd,
-                     Damage::kExprUnterminated, Damage::kStringUnterminated, Damage::kTruncateStream,
-                     Damage::kBadMagic}) {
-        std::vector<uint8_t> bytes;
-        if (!snrasm::MakeDamaged(good, d, bytes)) continue;
-        SCOPED_TRACE(int(d));
-        SaveLoadRig rig("sldamaged");
-        keva_test::WriteFileBytes(rig.Root() + "/MSD/SAVELOAD.MSD", std::string(bytes.begin(), bytes.end()));
-        EXPECT_TRUE(CDIBSaveLoadScreen::SetupStatic());
-        EXPECT_TRUE(IsDefaultLayout());
-        // A file without the magic is no definition file: as good as missing.
-        const size_t boxes = d == Damage::kBadMagic ? 0 : 1;
-        ASSERT_EQ(rig.boxes.shown.size(), boxes);
-        if (boxes) {
-            EXPECT_EQ(rig.BoxText(0), "読み込みエラー\nOBJECT:CSnrBuffer\nFILE:SAVELOAD");
-        }
-        ASSERT_TRUE(rig.Open(false));
-        EXPECT_EQ(rig.boxes.shown.size(), boxes);
-    }
+    SaveLoadRig rig("slnofile");
+    EXPECT_TRUE(CDIBSaveLoadScreen::SetupStatic());
+    EXPECT_TRUE(IsDefaultLayout());
+    ASSERT_TRUE(rig.Open(true));
+    EXPECT_EQ(rig.screen->GetCtrlCount(), 20);
+    rig.d.ExpectDamagedFilesKeepDefaults("SAVELOAD", kRowsSource, [] {
+        CDIBSaveLoadScreen::ResetStatic();
+        return CDIBSaveLoadScreen::SetupStatic() && IsDefaultLayout();
+    });
+    ASSERT_TRUE(rig.Open(false));
+    EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
 // Pages are held to 1-5 and slots per page to 1-20 (the buttons there are):
@@ -126,9 +108,8 @@ TEST(SaveLoadBadInput, OddRowsKeepTheirBoundsAndDrawNothingWrong)
     rig.screen->OnCtrlPage(1);
     rig.screen->OnCtrlPage(0);
     rig.screen->Reaction(1, 1);
-    ASSERT_EQ(rig.services.moves.size(), 1u);
-    EXPECT_FALSE(rig.services.moves[0].isReturn);
-    EXPECT_EQ(rig.services.moves[0].fade, -1);  // a fade of -1 ms: the flow ends it at once
+    ASSERT_EQ(rig.services.changes.size(), 1u);
+    EXPECT_EQ(rig.services.changes[0].ms, -1);  // a fade of -1 ms: the flow ends it at once
 }
 
 // A base picture or parts sprite that cannot be read: the read error (and the
@@ -151,11 +132,11 @@ TEST(SaveLoadBadInput, MissingPicturesShowTheReadError)
         SCOPED_TRACE(c.row);
         SaveLoadRig rig("slpictures");
         rig.Rows(c.row);
-        EXPECT_EQ(CDIBSaveLoadScreen::Make(&rig.owner, c.save), nullptr);
+        EXPECT_EQ(CDIBSaveLoadScreen::Make(&rig.d.owner, c.save), nullptr);
         ASSERT_EQ(rig.boxes.shown.size(), c.boxes.size());
         for (size_t i = 0; i < c.boxes.size(); ++i) EXPECT_EQ(rig.BoxText(i), c.boxes[i]);
         const uint8_t flag = c.save ? 1 : 0;
-        EXPECT_FALSE((OpenScreen<CDIBSaveLoadScreen>(&rig.owner, &flag, nullptr, nullptr, nullptr, true)));
+        EXPECT_FALSE((OpenScreen<CDIBSaveLoadScreen>(&rig.d.owner, &flag, nullptr, nullptr, nullptr, true)));
         EXPECT_EQ(rig.services.mbForceClose, 1);
         EXPECT_TRUE(rig.services.mChanged.empty());
     }

@@ -325,7 +325,7 @@ TEST(SaveLoadPages, PageButtonsByMouse)
     EXPECT_EQ(rig.screen->GetPage(), 1);
     clickPage(1);  // disabled now
     EXPECT_EQ(rig.screen->GetPage(), 1);
-    EXPECT_TRUE(rig.services.moves.empty());
+    EXPECT_TRUE(rig.services.returns.empty());
 }
 
 // ---- captions ----
@@ -424,19 +424,19 @@ TEST(SaveLoadCaptions, PageChangesTakeNoCacheEntriesAndAClosedScreenHoldsNone)
 {
     SaveLoadRig rig("slcache");
     ASSERT_TRUE(rig.Open(true));
-    const int before = CachedPictures(rig.cache);
+    const int before = CachedPictures(rig.Cache());
     std::vector<CDIBSprite*> captions;
     for (int32_t k = 0; k < 14; ++k) captions.push_back(rig.Button(SLBTN_SLOT + k)->GetCaptionSprite());
     for (int i = 0; i < 60; ++i) rig.screen->OnCtrlPage(i % 5);
-    EXPECT_EQ(CachedPictures(rig.cache), before);
+    EXPECT_EQ(CachedPictures(rig.Cache()), before);
     for (int32_t k = 0; k < 14; ++k) EXPECT_EQ(rig.Button(SLBTN_SLOT + k)->GetCaptionSprite(), captions[size_t(k)]);
     EXPECT_TRUE(rig.boxes.shown.empty());
 
     std::vector<std::string> keys;
-    for (CDIBSprite* c : captions) keys.push_back(rig.cache.GetDataID(c));
+    for (CDIBSprite* c : captions) keys.push_back(rig.Cache().GetDataID(c));
     rig.screen.reset();
     for (int i = 0; i < CSpriteCache::kEntryCount; ++i) {
-        const CSpriteCache::Entry& e = rig.cache.GetEntry(i);
+        const CSpriteCache::Entry& e = rig.Cache().GetEntry(i);
         if (!e.sprite) continue;
         for (const std::string& key : keys) {
             if (key != e.key) continue;
@@ -451,7 +451,7 @@ TEST(SaveLoadCaptions, PageChangesTakeNoCacheEntriesAndAClosedScreenHoldsNone)
         ASSERT_TRUE(rig.Open(i % 2 == 0)) << i;
         rig.screen->OnCtrlPage(i % 5);
     }
-    EXPECT_NE(rig.cache.Read("SL_B.MGD"), nullptr);
+    EXPECT_NE(rig.Cache().Read("SL_B.MGD"), nullptr);
 }
 
 // ---- save ----
@@ -481,10 +481,9 @@ TEST(SaveLoadSave, OverwriteQuestionThenYesOrNo)
 
     // No: back to the slots, nothing written.
     s->Reaction(0, 0);
-    ASSERT_EQ(rig.services.moves.size(), 1u);
-    EXPECT_TRUE(rig.services.moves[0].isReturn);
-    EXPECT_EQ(rig.services.moves[0].count, 1);
-    EXPECT_EQ(rig.services.moves[0].fade, 220);
+    ASSERT_EQ(rig.services.returns.size(), 1u);
+    EXPECT_EQ(rig.services.returns[0].count, 1);
+    EXPECT_EQ(rig.services.returns[0].ms, 220);
     EXPECT_FALSE(platform::FileExists(rig.SavePath(1)));
 
     // Yes: the slot written, the caption drawn when the flow captures the screen.
@@ -499,10 +498,9 @@ TEST(SaveLoadSave, OverwriteQuestionThenYesOrNo)
     char sub[kSaveNameSize];
     ASSERT_TRUE(CSaveData::GetSubTitle(1, sub, nullptr, nullptr));
     EXPECT_STREQ(sub, "Night");
-    ASSERT_EQ(rig.services.moves.size(), 2u);
-    EXPECT_TRUE(rig.services.moves[1].isReturn);
-    EXPECT_EQ(rig.services.moves[1].count, 1);
-    EXPECT_EQ(rig.services.moves[1].fade, 230);
+    ASSERT_EQ(rig.services.returns.size(), 2u);
+    EXPECT_EQ(rig.services.returns[1].count, 1);
+    EXPECT_EQ(rig.services.returns[1].ms, 230);
     EXPECT_TRUE(rig.boxes.shown.empty());
     s->CopyImage(&after);
     const int x = b7.nX + 300, y = b7.nY + 20;  // inside the new thumbnail
@@ -512,7 +510,7 @@ TEST(SaveLoadSave, OverwriteQuestionThenYesOrNo)
             ASSERT_EQ(captured.GetRow(yy)[xx], after.GetRow(yy)[xx]) << xx << ", " << yy;
     // The screen stays open: the dialog returns to it.
     EXPECT_EQ(rig.screen.get(), s);
-    EXPECT_TRUE(rig.services.mChanged.empty());
+    EXPECT_TRUE(rig.services.changes.empty());
 }
 
 // Mended: a save that cannot be written shows the write error (the old file
@@ -535,9 +533,8 @@ TEST(SaveLoadSave, FailedSaveShowsTheWriteErrorAndStays)
         rig.screen->Reaction(0, 1);
         ASSERT_EQ(rig.boxes.shown.size(), 1u);
         EXPECT_EQ(rig.BoxText(0), "書き込みエラー\nOBJECT:CDIBSaveLoadScreen\nFILE:" + GetInstallPath() + "SAVE\\GAME03.SAV");
-        ASSERT_EQ(rig.services.moves.size(), 1u);
-        EXPECT_TRUE(rig.services.moves[0].isReturn);
-        EXPECT_EQ(rig.services.moves[0].fade, 300);
+        ASSERT_EQ(rig.services.returns.size(), 1u);
+        EXPECT_EQ(rig.services.returns[0].ms, 300);
         EXPECT_EQ(rig.services.mbForceClose, 0);
         char sub[kSaveNameSize];
         if (plainFile) {
@@ -575,9 +572,8 @@ TEST(SaveLoadLoad, LoadQuestionThenTwoFadesToTheGame)
     EXPECT_EQ(rig.asks[0].caller, s);
 
     s->Reaction(1, 0);
-    ASSERT_EQ(rig.services.moves.size(), 1u);
-    EXPECT_TRUE(rig.services.moves[0].isReturn);
-    EXPECT_EQ(rig.services.moves[0].fade, 220);
+    ASSERT_EQ(rig.services.returns.size(), 1u);
+    EXPECT_EQ(rig.services.returns[0].ms, 220);
     EXPECT_TRUE(rig.loads.empty());
 
     rig.save.mbSceneReplay = 1;
@@ -585,14 +581,16 @@ TEST(SaveLoadLoad, LoadQuestionThenTwoFadesToTheGame)
     EXPECT_EQ(rig.save.mbSceneReplay, 0);
     ASSERT_EQ(rig.loads.size(), 1u);
     EXPECT_EQ(rig.loads[0], 1);
-    ASSERT_EQ(rig.services.moves.size(), 2u);
-    const keva_test::FlowServices::Move& m = rig.services.moves[1];
-    EXPECT_FALSE(m.isReturn);
-    EXPECT_EQ(m.next, rig.made[0].get());
-    EXPECT_FALSE(m.keep);
-    EXPECT_EQ(m.fade, 700);
-    EXPECT_EQ(m.second, 900);
-    ASSERT_TRUE(m.hasBgm);
+    ASSERT_EQ(rig.services.changes.size(), 1u);
+    ASSERT_EQ(rig.services.mChanged.size(), 1u);
+    EXPECT_EQ(rig.services.mChanged[0].next, rig.made[0].get());
+    EXPECT_FALSE(rig.services.mChanged[0].keep);
+    const keva_test::FlowCall& m = rig.services.changes[0];
+    EXPECT_EQ(m.effect, OV_FADE);
+    EXPECT_EQ(m.ms, 700);
+    ASSERT_TRUE(m.second);
+    EXPECT_EQ(m.secondMs, 900);
+    ASSERT_TRUE(m.music);
     EXPECT_STREQ(m.bgm.szName, "");
     EXPECT_EQ(m.bgm.nFlag, BGM_STOP);
     EXPECT_EQ(m.bgm.nDelay, 0);
@@ -611,14 +609,13 @@ TEST(SaveLoadLoad, LoadWithoutAScenarioScreen)
     rig.makeLoads = false;
     rig.screen->Reaction(1, 1);
     EXPECT_EQ(rig.services.mbForceClose, 1);
-    EXPECT_TRUE(rig.services.moves.empty());
+    EXPECT_TRUE(rig.services.changes.empty());
 
     rig.services.mbForceClose = 0;
     GetSaveLoadLinks().makeLoadGame = nullptr;
     rig.screen->Reaction(1, 1);
     EXPECT_EQ(rig.services.mbForceClose, 0);
-    ASSERT_EQ(rig.services.moves.size(), 1u);
-    EXPECT_TRUE(rig.services.moves[0].isReturn);
+    EXPECT_EQ(rig.services.returns.size(), 1u);
 }
 
 // A save that vanished after the page was drawn asks nothing: its slot goes dark.
@@ -641,7 +638,7 @@ TEST(SaveLoadLoad, NoQuestionLinkedDoesNothing)
     GetSaveLoadLinks().ask = nullptr;
     ASSERT_TRUE(rig.Open(true));
     rig.Decide(SLBTN_SLOT + 4);
-    EXPECT_TRUE(rig.services.moves.empty());
+    EXPECT_TRUE(rig.services.changes.empty());
     EXPECT_FALSE(platform::FileExists(rig.SavePath(4)));
 }
 
@@ -654,11 +651,11 @@ TEST(SaveLoadSave, TheQuestionIsTheConfirmationDialog)
     ASSERT_TRUE(rig.Open(true));
     CopyFixed(rig.save.mSubTitle, sizeof rig.save.mSubTitle, "asked");
     rig.Decide(SLBTN_SLOT + 5);
-    ASSERT_EQ(rig.services.moves.size(), 1u);
-    const keva_test::FlowServices::Move& called = rig.services.moves[0];
-    EXPECT_TRUE(called.keep);
-    EXPECT_EQ(called.fade, 300);
-    std::unique_ptr<CDIBConfScreen> dialog(static_cast<CDIBConfScreen*>(called.next));
+    ASSERT_EQ(rig.services.changes.size(), 1u);
+    EXPECT_EQ(rig.services.changes[0].ms, 300);
+    ASSERT_EQ(rig.services.mChanged.size(), 1u);
+    EXPECT_TRUE(rig.services.mChanged[0].keep);
+    std::unique_ptr<CDIBConfScreen> dialog(static_cast<CDIBConfScreen*>(rig.services.mChanged[0].next));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetParent(), rig.screen.get());
     EXPECT_EQ(dialog->GetParam().nMode, CONF_MODE_OVERWRITE);
@@ -668,8 +665,7 @@ TEST(SaveLoadSave, TheQuestionIsTheConfirmationDialog)
     char sub[kSaveNameSize];
     ASSERT_TRUE(CSaveData::GetSubTitle(5, sub, nullptr, nullptr));
     EXPECT_STREQ(sub, "asked");
-    ASSERT_EQ(rig.services.moves.size(), 2u);
-    EXPECT_TRUE(rig.services.moves[1].isReturn);
+    EXPECT_EQ(rig.services.returns.size(), 1u);
     EXPECT_TRUE(rig.boxes.shown.empty());
 }
 
@@ -695,10 +691,9 @@ TEST(SaveLoadCancel, CancelButtonRightButtonAndEscape)
         ASSERT_TRUE(rig.Open(false));
         rig.services.mSysSE.clear();
         c.act(rig);
-        ASSERT_EQ(rig.services.moves.size(), 1u);
-        EXPECT_TRUE(rig.services.moves[0].isReturn);
-        EXPECT_EQ(rig.services.moves[0].count, 1);
-        EXPECT_EQ(rig.services.moves[0].fade, 210);
+        ASSERT_EQ(rig.services.returns.size(), 1u);
+        EXPECT_EQ(rig.services.returns[0].count, 1);
+        EXPECT_EQ(rig.services.returns[0].ms, 210);
         // The cancel sound once (the button's focus may add its cursor sound).
         const std::vector<int>& se = rig.services.mSysSE;
         EXPECT_EQ(std::count(se.begin(), se.end(), 0), 1);
@@ -711,14 +706,14 @@ TEST(SaveLoadCancel, CancelButtonRightButtonAndEscape)
 TEST(SaveLoadOpen, MakerAndOpenScreen)
 {
     SaveLoadRig rig("slopen");
-    CDIBSaveLoadScreen* made = CDIBSaveLoadScreen::Make(&rig.owner, true);
+    CDIBSaveLoadScreen* made = CDIBSaveLoadScreen::Make(&rig.d.owner, true);
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsSave());
-    EXPECT_EQ(made->GetParent(), &rig.owner);
+    EXPECT_EQ(made->GetParent(), &rig.d.owner);
     delete made;
     const uint8_t load = 0;
     const OVPARAM fade = FadeParam(300);
-    ASSERT_TRUE((OpenScreen<CDIBSaveLoadScreen>(&rig.owner, &load, &fade, nullptr, nullptr, true)));
+    ASSERT_TRUE((OpenScreen<CDIBSaveLoadScreen>(&rig.d.owner, &load, &fade, nullptr, nullptr, true)));
     ASSERT_EQ(rig.services.mChanged.size(), 1u);
     EXPECT_TRUE(rig.services.mChanged[0].keep);
     auto* opened = static_cast<CDIBSaveLoadScreen*>(rig.services.mChanged[0].next);
