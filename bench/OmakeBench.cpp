@@ -30,6 +30,7 @@
 #include "scenario/CSnrBuffer.h"
 #include "tests/support/TestServices.h"
 #include "bench/BenchMgd.h"
+#include "bench/BenchScreen.h"
 #include "tools/lib/Mgd.h"
 #include "tools/lib/SnrAsm.h"
 
@@ -54,11 +55,9 @@ void WriteCells(const fs::path& path, int count, int w, int h, uint32_t seed)
 }
 
 struct OmakeBench {
-    OmakeBench()
+    OmakeBench() : s("omake")
     {
-        fakes.Use(boxes);
-        root = fs::temp_directory_path() / ("keva10-bench-omake-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(root / "MGD");
+        const fs::path& root = s.root;
         WriteCells(root / "MGD" / "MUSIC_P.MGD", 8, 200, 30, 1);
         WriteCells(root / "MGD" / "OMAKE_P.MGD", 85, 40, 40, 2);
         std::vector<uint32_t> base(size_t(800) * 600);
@@ -71,14 +70,7 @@ struct OmakeBench {
                 std::snprintf(name, sizeof name, "CGC%02dP%02d_P.MGD", c, p);
                 WriteCells(root / "MGD" / name, 50, 120, 90, uint32_t(c * 10 + p));
             }
-        mgdSource.Initialize((root.string() + "/").c_str(), "MGD", ".MGD");
-        cache.Initialize(&mgdSource);
-        dirty.Initialize();
-        services.mpFileJoin[game::MGD] = &mgdSource;
-        services.mpSpriteCache = &cache;
-        services.mpSaveData = &save;
-        services.mpInput = &input;
-        services.mpDirtyRgn = &dirty;
+        s.Open();
         // Two characters of 48 pictures each: three full pages.
         std::string rows;
         for (int g = 0; g < 2; ++g)
@@ -96,36 +88,15 @@ struct OmakeBench {
     ~OmakeBench()
     {
         screen.reset();
-        cache.Release();
         CDIBOmakeScreen::ResetStatic();
-        InstallServices(nullptr);
-        fakes.Restore();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
-    // One frame as the flow runs it, with `change` acting where a decided
-    // control's handler would.
     template <class Change>
     void Frame(Change change)
     {
-        dirty.Flip();
-        screen->Move(30);
-        change();
-        screen->UpdateForcus();
-        screen->Update();
-        dirty.MakeRgnData();
-        screen->Draw(dirty.mpImage);
+        s.Frame(*screen, change);
     }
 
-    platform::FakeMessageBox boxes;
-    platform::FakeScope fakes;
-    keva_test::TestServices services;
-    fs::path root;
-    CFileJoin mgdSource;
-    CSpriteCache cache;
-    CDIBDirtyRgn dirty;
-    CSaveData save;
-    CInput input;
+    BenchScreenServices s;
     std::unique_ptr<CDIBOmakeScreen> screen;
     bool ok = false;
 };

@@ -13,40 +13,28 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchMgd.h"
+#include "bench/BenchScreen.h"
 #include "core/GameConst.h"
 #include "core/InstallPath.h"
-#include "framework/CInput.h"
 #include "game/CDIBSaveLoadScreen.h"
-#include "graphics/CDIBDirtyRgn.h"
 #include "graphics/CDIBImage.h"
-#include "graphics/CSpriteCache.h"
-#include "platform/Backends.h"
 #include "platform/ByteStream.h"
-#include "platform/MessageBox.h"
-#include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
-#include "tests/support/TestServices.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct SaveLoadBench {
-    SaveLoadBench()
+    SaveLoadBench() : s("saveload")
     {
-        fakes.Use(boxes);
-        root = fs::temp_directory_path() / ("keva10-bench-saveload-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(root / "MGD");
         std::vector<uint32_t> base(size_t(800) * 600);
         for (int y = 0; y < 600; ++y)
             for (int x = 0; x < 800; ++x) base[size_t(y) * 800 + x] = y < 90 ? 0xFF1C2C50u : 0x60000000u;
-        WriteBenchMgd(root / "MGD" / "SL_B.MGD", 800, 600, base, {});
+        WriteBenchMgd(s.root / "MGD" / "SL_B.MGD", 800, 600, base, {});
         // Cells 0-39 of 40 x 40 in a row, the five slot looks of 380 x 46 below.
         const int w = 1600, h = 40 + 5 * 46;
         std::vector<uint32_t> parts(size_t(w) * h, 0);
@@ -56,26 +44,21 @@ struct SaveLoadBench {
             for (int y = 0; y < 40; ++y)
                 for (int x = 0; x < 40; ++x) parts[size_t(y) * w + e * 40 + x] = 0xFF404870u + uint32_t(e);
         }
-        for (int s = 0; s < 5; ++s) {
-            el.push_back({0, int16_t(40 + 46 * s), 380, 46, 0, 0});
+        for (int look = 0; look < 5; ++look) {
+            el.push_back({0, int16_t(40 + 46 * look), 380, 46, 0, 0});
             for (int y = 0; y < 46; ++y)
                 for (int x = 0; x < 380; ++x)
-                    parts[size_t(40 + 46 * s + y) * w + x] =
-                        (x < 2 || y < 2 || x >= 378 || y >= 44) ? 0xFF5A6A98u : 0xFF24345Cu + uint32_t(s) * 0x080808u;
+                    parts[size_t(40 + 46 * look + y) * w + x] = (x < 2 || y < 2 || x >= 378 || y >= 44)
+                                                                    ? 0xFF5A6A98u
+                                                                    : 0xFF24345Cu + uint32_t(look) * 0x080808u;
         }
-        WriteBenchMgd(root / "MGD" / "SL_P.MGD", w, h, parts, el);
-        mgdSource.Initialize((root.string() + "/").c_str(), "MGD", ".MGD");
-        cache.Initialize(&mgdSource);
-        dirty.Initialize();
-        services.mpFileJoin[game::MGD] = &mgdSource;
-        services.mpSpriteCache = &cache;
-        services.mpSaveData = &save;
-        services.mpInput = &input;
-        services.mpDirtyRgn = &dirty;
-        SetInstallPath(root.string() + "/");
+        WriteBenchMgd(s.root / "MGD" / "SL_P.MGD", w, h, parts, el);
+        s.Open();
+        SetInstallPath(s.root.string() + "/");
 
         // Pages 0 and 1 full of saves: a thumbnail of a gradient, a sub-title
         // of ten two-byte characters.
+        CSaveData& save = s.save;
         save.mpSaveSum = new CDIBImage();
         save.mpSaveSum->Create(kSaveSumWidth, kSaveSumHeight);
         for (int y = 0; y < kSaveSumHeight; ++y)
@@ -83,49 +66,24 @@ struct SaveLoadBench {
                 save.mpSaveSum->GetRow(y)[x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 2) << 8 | 0x40u;
         save.SetSnrFileName("START");
         CopyFixed(save.mSubTitle, sizeof save.mSubTitle, Sj("第一章　夕暮れの駅にて"));
-        ok = save.SaveGame(0);
-        for (int32_t slot = 1; ok && slot < 28; ++slot) ok = save.SaveGame(slot);
+        ok = true;
+        for (int32_t slot = 0; ok && slot < 28; ++slot) ok = save.SaveGame(slot);
 
         CDIBSaveLoadScreen::ResetStatic();
         // The controls are reached through their quads here (no hit map).
         CDIBSaveLoadScreen::sLayout.szHitMap[0] = '\0';
         screen = std::make_unique<CDIBSaveLoadScreen>(nullptr);
         const uint8_t load = 0;
-        ok = ok && screen->Initialize(&load) && boxes.shown.empty();
+        ok = ok && screen->Initialize(&load) && s.boxes.shown.empty();
     }
     ~SaveLoadBench()
     {
         screen.reset();
-        cache.Release();
         CDIBSaveLoadScreen::ResetStatic();
         SetInstallPath("");
-        InstallServices(nullptr);
-        fakes.Restore();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    // One frame as the flow runs it, the page turned where the page button's
-    // handler would turn it.
-    void Frame(int32_t page)
-    {
-        dirty.Flip();
-        screen->Move(30);
-        screen->OnCtrlPage(page);
-        screen->UpdateForcus();
-        screen->Update();
-        dirty.MakeRgnData();
-        screen->Draw(dirty.mpImage);
     }
 
-    platform::FakeMessageBox boxes;
-    platform::FakeScope fakes;
-    keva_test::TestServices services;
-    fs::path root;
-    CFileJoin mgdSource;
-    CSpriteCache cache;
-    CDIBDirtyRgn dirty;
-    CSaveData save;
-    CInput input;
+    BenchScreenServices s;
     std::unique_ptr<CDIBSaveLoadScreen> screen;
     bool ok = false;
 };
@@ -139,8 +97,11 @@ void RunPageChanges(benchmark::State& state, int32_t a, int32_t b)
         return;
     }
     int32_t page = a;
-    for (auto _ : state) bench.Frame(page = page == a ? b : a);
-    if (!bench.boxes.shown.empty()) state.SkipWithError("a message was shown");
+    for (auto _ : state) {
+        page = page == a ? b : a;
+        bench.s.Frame(*bench.screen, [&] { bench.screen->OnCtrlPage(page); });
+    }
+    if (!bench.s.boxes.shown.empty()) state.SkipWithError("a message was shown");
 }
 
 void BM_SaveLoadPageChange(benchmark::State& state) { RunPageChanges(state, 0, 1); }
