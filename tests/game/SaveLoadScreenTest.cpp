@@ -112,10 +112,6 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-// A cache that deletes a run-time picture at its last reference.
-template <class Cache>
-constexpr bool kDiscards = requires(Cache& c, CDIBSprite* s) { c.Discard(s); };
-
 int CachedPictures(const CSpriteCache& cache)
 {
     int n = 0;
@@ -419,7 +415,7 @@ TEST(SaveLoadCaptions, ScreenOverAnOwnerWithoutPictureHasAnEmptyBackImage)
 
 // Mended: a page change draws the captions again into the sprites the buttons
 // already have, so page changes take no cache entries (they used to fill all
-// 256 and every later picture failed); a closed screen holds none of them.
+// 256 and every later picture failed); a closed screen's captions are freed.
 TEST(SaveLoadCaptions, PageChangesTakeNoCacheEntriesAndAClosedScreenHoldsNone)
 {
     SaveLoadRig rig("slcache");
@@ -432,19 +428,14 @@ TEST(SaveLoadCaptions, PageChangesTakeNoCacheEntriesAndAClosedScreenHoldsNone)
     for (int32_t k = 0; k < 14; ++k) EXPECT_EQ(rig.Button(SLBTN_SLOT + k)->GetCaptionSprite(), captions[size_t(k)]);
     EXPECT_TRUE(rig.boxes.shown.empty());
 
+    // Their last reference went with their buttons, and with it the pictures.
     std::vector<std::string> keys;
     for (CDIBSprite* c : captions) keys.push_back(rig.Cache().GetDataID(c));
     rig.screen.reset();
+    EXPECT_EQ(CachedPictures(rig.Cache()), before - 14);
     for (int i = 0; i < CSpriteCache::kEntryCount; ++i) {
         const CSpriteCache::Entry& e = rig.Cache().GetEntry(i);
-        if (!e.sprite) continue;
-        for (const std::string& key : keys) {
-            if (key != e.key) continue;
-            EXPECT_EQ(e.references, 0) << key;
-            // With a cache that discards run-time pictures at their last
-            // reference the caption is gone altogether.
-            if constexpr (kDiscards<CSpriteCache>) ADD_FAILURE() << key;
-        }
+        for (const std::string& key : keys) EXPECT_FALSE(e.sprite && key == e.key) << key;
     }
     // Opening and closing again and again keeps pictures readable.
     for (int i = 0; i < 20; ++i) {
