@@ -1,0 +1,88 @@
+#pragma once
+// The screens that the scenario screen and its message window open but that
+// live in rooms of their own: the title, the confirmation dialog, the save and
+// load screen, the options and the movie screen.
+//
+// Each of them registers its maker here once at start-up (beside its
+// SetupStatic); tests register stand-ins. A maker makes its screen with the
+// owner given, initialises it with its parameter and answers it, or answers
+// null after its own error box (the caller then ends the program). It never
+// hands the screen to the flow: the caller does, with its own effects and
+// music change.
+//
+// Until a screen is registered its callers do without it, as each entry says.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "graphics/OVPARAM.h"
+#include "media/BGMCHANGE.h"
+
+class CBaseGame;
+class CDIBBaseScreen;
+
+// The confirmation dialog's question (its base image).
+enum ConfMode : int32_t {
+    kConfQuit = 0,
+    kConfTitle = 1,
+    kConfOverwrite = 2,
+    kConfLoad = 3,
+    kConfReplayTitle = 4,  // back to the title during a scene replay
+};
+
+// The confirmation dialog's parameter: the answer goes to caller->Reaction(tag,
+// 1 yes or 0 no); the caller closes the dialog in that call.
+struct ConfParam {
+    int32_t nMode;
+    CBaseGame* pCaller;
+    int32_t nTag;
+};
+
+// The movie screen's parameter.
+constexpr int kMovieNameBytes = 64;
+struct MovieParam {
+    char szFile[kMovieNameBytes];  // the movie in the DATA source
+    uint8_t bGrab;                 // drawn by the frame loop (1) or in the player's own window (0)
+    uint8_t bSkip;                 // keys may end it early
+    char szBGM[kMovieNameBytes];   // music started on the way back; "" none
+};
+
+// Title menu argument: open on the menu (the way back from a game).
+constexpr int32_t kTitleOnMenu = 1;
+
+struct ScreenMakers {
+    // The title without owner. Unset: the game has no title yet, so leaving
+    // for the title ends the program once the change has run.
+    std::function<CDIBBaseScreen*(int32_t arg)> title;
+    // The title's music. Unset: "M01".
+    std::function<std::string()> titleMusic;
+    // Unset: the buttons that ask (back to the title, quit) do nothing.
+    std::function<CDIBBaseScreen*(CBaseGame* owner, const ConfParam& param)> conf;
+    // Unset: the save and load buttons do nothing.
+    std::function<CDIBBaseScreen*(CBaseGame* owner, bool save)> saveLoad;
+    // Unset: the options button does nothing.
+    std::function<CDIBBaseScreen*(CBaseGame* owner)> option;
+    // Unset: MOVIE shows nothing and the script goes on.
+    std::function<CDIBBaseScreen*(CBaseGame* owner, const MovieParam& param)> movie;
+};
+
+// The makers in force (process-wide).
+ScreenMakers& GetScreenMakers();
+std::string TitleMusic();
+
+// A music change record: name, flags (BGMChangeFlag), no delay.
+BGMCHANGE MusicChange(const std::string& name, int32_t flags, int32_t fadeIn, int32_t fadeOut);
+// The music change of a return to the screen that started a scene replay:
+// no name stops the music, a name that already plays goes on, another one
+// starts after the current music stopped.
+BGMCHANGE ReturnMusicChange(const std::string& name, int32_t fadeIn, int32_t fadeOut);
+
+// Hands a made screen to the flow (ChangeScreen). A null screen (its maker
+// failed) ends the program instead; false then.
+bool CallMadeScreen(CDIBBaseScreen* screen, const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm,
+                    bool keep);
+
+// Replaces everything with the title opened on its menu, through two fades
+// and the music change given. Without a title the program ends after the
+// change; a title that cannot be made ends it at once (false).
+bool ChangeToTitle(int32_t fadeOutMs, int32_t fadeInMs, const BGMCHANGE& bgm);
