@@ -201,8 +201,8 @@ public:
         return -1;
     }
     // A mouse click on (x, y): the cursor there, pressed, let go, then the frames
-    // for the decision to be seen.
-    void ClickAt(int32_t x, int32_t y, int after = 2)
+    // for the decision to be seen; `target` moves instead of the flow or screen.
+    void ClickAt(int32_t x, int32_t y, int after = 2, CBaseGame* target = nullptr)
     {
         auto frame = [&](bool push, bool release) {
             for (auto& k : input.mKey) k = CInput::KeyData{};
@@ -213,7 +213,11 @@ public:
             input.mbMouseActive = !push && !release;
             if (push) input.mKey[VK_LBUTTON].bPush = input.mKey[VK_LBUTTON].bDown = input.mKey[VK_LBUTTON].bTrigger = 1;
             if (release) input.mKey[VK_LBUTTON].bRelease = 1;
-            if (mFlow)
+            if (target) {
+                // As the flow moves its current screen.
+                target->Move(30);
+                target->UpdateForcus();
+            } else if (mFlow)
                 mFlow->Move(30);
             else if (screen)
                 screen->Move(30);
