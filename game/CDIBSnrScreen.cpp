@@ -49,24 +49,6 @@ CDIBSnrScreen::~CDIBSnrScreen()
 
 CDIBMesWnd* CDIBSnrScreen::NewMesWnd() { return new (std::nothrow) CDIBMesWnd(this); }
 
-namespace {
-
-CDIBSnrScreen* MakeScreen(const SnrScreenParam& param)
-{
-    auto* screen = new (std::nothrow) CDIBSnrScreen(nullptr);
-    if (!screen) {
-        GetServices().ErrorMemory("CDIBSnrScreen", "CDIBSnrScreen");
-        return nullptr;
-    }
-    if (!screen->Initialize(&param)) {
-        delete screen;
-        return nullptr;
-    }
-    return screen;
-}
-
-}  // namespace
-
 CDIBSnrScreen* CDIBSnrScreen::MakeNewGame(const std::string& script, const std::string& music)
 {
     TRACE("CDIBSnrScreen::MakeNewGame");
@@ -75,7 +57,7 @@ CDIBSnrScreen* CDIBSnrScreen::MakeNewGame(const std::string& script, const std::
     param.nSlot = kNoLoadSlot;
     CopyFixed(param.szScript, sizeof param.szScript, script);
     CopyFixed(param.szBGM, sizeof param.szBGM, music);
-    return MakeScreen(param);
+    return MakeScreen<CDIBSnrScreen>(nullptr, &param);
 }
 
 CDIBSnrScreen* CDIBSnrScreen::MakeLoadGame(int32_t slot, const std::string& music)
@@ -85,7 +67,7 @@ CDIBSnrScreen* CDIBSnrScreen::MakeLoadGame(int32_t slot, const std::string& musi
     param.bLoad = 1;
     param.nSlot = slot;
     CopyFixed(param.szBGM, sizeof param.szBGM, music);
-    return MakeScreen(param);
+    return MakeScreen<CDIBSnrScreen>(nullptr, &param);
 }
 
 bool CDIBSnrScreen::Initialize(const SnrScreenParam* param)

@@ -347,8 +347,10 @@ void CDIBSnrScreen::MoveCmdSELECT()
         if (!p.Index(param.nItem[i], 0, kSaveSlotCount - 1)) return;
     StepOver(false);
     // The script goes on when the choice screen has returned.
+    CDIBSelectScreen* screen = MakeScreen<CDIBSelectScreen>(this, &param);
+    if (!screen) Halt();
     const OVPARAM fade = FadeParam(kSelectFadeMs);
-    if (!OpenScreen<CDIBSelectScreen>(this, &param, &fade, nullptr, nullptr, true)) Halt();
+    CallMadeScreen(screen, &fade, nullptr, nullptr, true);
 }
 
 void CDIBSnrScreen::MoveCmdSELMAKE()
@@ -416,7 +418,9 @@ void CDIBSnrScreen::MoveCmdMOVIE()
     CopyFixed(param.szBGM, sizeof param.szBGM, music);
     mnRunStep = 1;
     mbContinue = 0;
+    CDIBBaseScreen* screen = makers.movie(this, param);
+    if (!screen) Halt();
     const OVPARAM out = FadeParam(kMovieFadeOutMs), in = FadeParam(kMovieFadeInMs);
     const BGMCHANGE bgm = MusicChange("", BGM_STOP, 0, kMovieFadeOutMs);
-    if (!CallMadeScreen(makers.movie(this, param), &out, &in, &bgm, true)) Halt();
+    CallMadeScreen(screen, &out, &in, &bgm, true);
 }

@@ -278,11 +278,16 @@ TEST(SnrScreenButtons, AnswersOfTheQuestions)
         ASSERT_EQ(rig.services.calls.size(), 1u);
         const FlowCall& c = rig.services.calls[0];
         EXPECT_EQ(c.isReturn, k.isReturn);
-        if (k.isReturn) EXPECT_EQ(c.count, k.count);
-        if (!k.isReturn) EXPECT_FALSE(c.keep);
+        if (k.isReturn) {
+            EXPECT_EQ(c.count, k.count);
+        } else {
+            EXPECT_FALSE(c.keep);
+        }
         EXPECT_EQ(c.effect.time.nTime, k.effect);
         EXPECT_EQ(c.hasSecond, k.second != 0);
-        if (k.second) EXPECT_EQ(c.second.time.nTime, k.second);
+        if (k.second) {
+            EXPECT_EQ(c.second.time.nTime, k.second);
+        }
         EXPECT_EQ(c.hasBgm, k.flags >= 0);
         if (k.flags >= 0) {
             EXPECT_STREQ(c.bgm.szName, k.music);
@@ -291,7 +296,9 @@ TEST(SnrScreenButtons, AnswersOfTheQuestions)
             EXPECT_EQ(c.bgm.nFadeOut, k.fadeOut);
         }
         if (std::string(k.next).empty()) {
-            if (!k.isReturn) EXPECT_EQ(c.next, nullptr);
+            if (!k.isReturn) {
+                EXPECT_EQ(c.next, nullptr);
+            }
         } else {
             ASSERT_EQ(rig.made.size(), 1u);
             EXPECT_EQ(c.next, rig.made[0]);

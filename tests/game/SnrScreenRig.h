@@ -89,7 +89,8 @@ public:
         if (it == mSlots.end()) return false;
         std::memcpy(mSave.mnValue, it->second.values, sizeof it->second.values);
         std::memcpy(mSave.mStrValue, it->second.strings, sizeof it->second.strings);
-        std::memcpy(mSave.mpStateBuffer, it->second.blob.data(), it->second.blob.size());
+        if (!it->second.blob.empty())
+            std::memcpy(mSave.mpStateBuffer, it->second.blob.data(), it->second.blob.size());
         mSave.mnStateSize = int32_t(it->second.blob.size());
         return true;
     }

@@ -175,7 +175,9 @@ TEST(SnrScreenSave, FailedLoadShowsTheReadErrorAndGoesBackToTheTitle)
         // MESTXAREA ends the frame: the saving game stops there.
         ASSERT_TRUE(rig.Start(".loadpoint 0\nLPT 0\nMESTXAREA\nMOV 5, 1\nEND\n", nullptr, "TITLE_M"));
         if (d != kNoState) rig.Step();  // at the save point
-        if (d != kNoSlot) ASSERT_TRUE(rig.slots.Save(3));
+        if (d != kNoSlot) {
+            ASSERT_TRUE(rig.slots.Save(3));
+        }
         if (d == kBadLoadPoint) PatchTail(rig.slots.Blob(3), 0, 9);
         if (d == kCut) rig.slots.Blob(3).resize(rig.slots.Blob(3).size() - 10);
         rig.screen.reset();
