@@ -14,6 +14,7 @@
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
 #include "shell/CMainWindow.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -105,18 +106,20 @@ BENCHMARK(BM_OverlapWipeShrink)->Unit(benchmark::kMillisecond);
 // ---- Glass and RotDoor: one whole frame, Move and Draw ----
 namespace {
 
-// Starts the record's effect, brings the clock to the argument (ms) in
-// 30 ms frames, then times one frame there: a Move that leaves the clock
-// where it is (the per-frame work at the same progress) and a Draw.
-void MoveDrawFrame(benchmark::State& state, const OVPARAM& record)
+// Starts the effect, brings the clock to `at` (ms) in 30 ms frames, then
+// times one frame there: a Move of `ms` with the clock set back by as much
+// before it (the per-frame work at the same progress; the simulations that
+// step by the frame's time run on) and a Draw.
+void MoveDrawFrame(benchmark::State& state, const OVPARAM& record, int32_t at, int32_t ms)
 {
     Pictures& p = Shared();
+    keva::SeedRandom(1);
     CDIBOverlap ov;
     ov.InitEffect(&p.from, &p.to, &record);
-    const int32_t at = int32_t(state.range(0));
     while (ov.mnTime < at) ov.Move(std::min<int32_t>(30, at - ov.mnTime));
     for (auto _ : state) {
-        ov.Move(0);
+        ov.mnTime = at - ms;
+        ov.Move(ms);
         ov.Draw(&p.target);
         benchmark::DoNotOptimize(p.target.GetBits());
         benchmark::ClobberMemory();
@@ -124,7 +127,15 @@ void MoveDrawFrame(benchmark::State& state, const OVPARAM& record)
     state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 
-// The same for an effect with a duration and a mode.
+// The same for a whole record at the argument (ms); its per-frame work does
+// not use the frame's time.
+void MoveDrawFrame(benchmark::State& state, const OVPARAM& record)
+{
+    MoveDrawFrame(state, record, int32_t(state.range(0)), 0);
+}
+
+// An effect of duration and mode over 1000 ms, at the argument (ms); its
+// per-frame work does not use the frame's time.
 void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
 {
     OVPARAM record;
@@ -132,7 +143,7 @@ void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
     record.nEffect = effect;
     record.mode.nTime = 1000;
     record.mode.nMode = mode;
-    MoveDrawFrame(state, record);
+    MoveDrawFrame(state, record, int32_t(state.range(0)), 0);
 }
 
 void BM_OverlapGlassBurst(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 0); }
@@ -286,3 +297,59 @@ BENCHMARK(BM_OverlapTwist)->Arg(0)->Arg(300)->Arg(900)->Unit(benchmark::kMillise
 BENCHMARK(BM_OverlapBoundMove)->Arg(360)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapBoundStretch)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OverlapKacchin)->Arg(150)->Arg(480)->Unit(benchmark::kMillisecond);
+
+// ---- Fire, Water and Film: one whole frame, Move (30) and Draw ----
+namespace {
+
+OVPARAM TimeRecord(int32_t id, int32_t time)
+{
+    OVPARAM r;
+    r.Clear();
+    r.nEffect = id;
+    r.time.nTime = time;
+    return r;
+}
+
+OVPARAM FilmRecord(int32_t fadeIn, int32_t hold, int32_t shrink)
+{
+    OVPARAM r;
+    r.Clear();
+    r.nEffect = OV_FILM;
+    r.film.nFadeIn = fadeIn;
+    r.film.nHold = hold;
+    r.film.nShrink = shrink;
+    return r;
+}
+
+// Fire: FROM under the flames at t = 0.5; the white layer under TO at 0.95.
+void BM_OverlapFire(benchmark::State& state)
+{
+    MoveDrawFrame(state, TimeRecord(OV_FIRE, 1000), int32_t(state.range(0)), 30);
+}
+// Water at t = 0.7 after 70 frames of rain, TO blended over it.
+void BM_OverlapWater(benchmark::State& state) { MoveDrawFrame(state, TimeRecord(OV_WATER, 3000), 2100, 30); }
+// Film (fade-in 500, hold 1000, shrink 500): in the fade-in over FROM, in
+// the hold, at mid-shrink over TO.
+void BM_OverlapFilm(benchmark::State& state)
+{
+    MoveDrawFrame(state, FilmRecord(500, 1000, 500), int32_t(state.range(0)), 30);
+}
+// Film's start: five 800 x 600 cells from FROM with their ghosts and specks.
+void BM_OverlapFilmStart(benchmark::State& state)
+{
+    Pictures& p = Shared();
+    const OVPARAM record = FilmRecord(500, 1000, 500);
+    keva::SeedRandom(1);
+    for (auto _ : state) {
+        CDIBOverlap ov;
+        ov.InitEffect(&p.from, &p.to, &record);
+        benchmark::DoNotOptimize(ov.mbActive);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OverlapFire)->Arg(500)->Arg(950)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapWater)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapFilm)->Arg(250)->Arg(1000)->Arg(1750)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlapFilmStart)->Unit(benchmark::kMillisecond);

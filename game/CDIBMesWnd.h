@@ -168,9 +168,9 @@ public:
     // ---- the text settings the scenario changes ----
     // A font size held to what the text images can show (1 to their height).
     int32_t HoldFontSize(int32_t size) const;
-    // Settings from a save: a rectangle that does not fit the text images is
-    // replaced by the window's own, the font size is held. False when the
-    // rectangle was replaced.
+    // Settings from a save, taken when the text images can show them: the
+    // rectangle inside them and a font size of 1 to their height. False (the
+    // settings stay) otherwise.
     bool RestoreTextLayout(const MESTEXTLAYOUT& saved);
 
     // ---- text (CDIBMesWndText.cpp) ----

@@ -129,13 +129,13 @@ void CDIBMesWnd::AskConf(int32_t mode, int32_t tag)
 void CDIBMesWnd::OnClickTOTITLEBTN()
 {
     TRACE("CDIBMesWnd::OnClickTOTITLEBTN");
-    AskConf(SceneReplay() ? kConfReplayTitle : kConfTitle, 0);
+    AskConf(SceneReplay() ? CONF_MODE_REPLAY_TITLE : CONF_MODE_TITLE, 0);
 }
 
 void CDIBMesWnd::OnClickEXITBTN()
 {
     TRACE("CDIBMesWnd::OnClickEXITBTN");
-    AskConf(kConfQuit, 1);
+    AskConf(CONF_MODE_QUIT, 1);
 }
 
 // Every answer ends in a call to the flow, the last thing done here.
@@ -307,19 +307,12 @@ int32_t CDIBMesWnd::HoldFontSize(int32_t size) const
 bool CDIBMesWnd::RestoreTextLayout(const MESTEXTLAYOUT& saved)
 {
     TRACE("CDIBMesWnd::RestoreTextLayout");
-    if (!mpTextBuffer) return false;
-    MESTEXTLAYOUT l = saved;
     const CDIBImage* image = mpTextImage[0];
-    const int64_t w = int64_t(l.nRight) - l.nLeft + 1, h = int64_t(l.nBottom) - l.nTop + 1;
-    const bool fits = image && !image->IsEmpty() && l.nLeft >= 0 && l.nTop >= 0 && w >= 1 && h >= 1 &&
-                      w <= image->GetWidth() && h <= image->GetHeight();
-    if (!fits) {
-        l.nLeft = sLayout.nTextLeft;
-        l.nTop = sLayout.nTextTop;
-        l.nRight = sLayout.nTextRight;
-        l.nBottom = sLayout.nTextBottom;
-    }
-    l.nFontSize = HoldFontSize(l.nFontSize);
-    mpTextBuffer->SetLayout(l);
-    return fits;
+    if (!mpTextBuffer || !image || image->IsEmpty()) return false;
+    const int64_t w = int64_t(saved.nRight) - saved.nLeft + 1, h = int64_t(saved.nBottom) - saved.nTop + 1;
+    const bool fits = saved.nLeft >= 0 && saved.nTop >= 0 && w >= 1 && h >= 1 && w <= image->GetWidth() &&
+                      h <= image->GetHeight();
+    if (!fits || HoldFontSize(saved.nFontSize) != saved.nFontSize) return false;
+    mpTextBuffer->SetLayout(saved);
+    return true;
 }

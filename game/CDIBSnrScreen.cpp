@@ -3,9 +3,7 @@
 // CDIBSnrScreenMes.cpp.
 #include "game/CDIBSnrScreen.h"
 
-#include <cstring>
 #include <new>
-#include <vector>
 
 #include "core/DebugCompanion.h"
 #include "core/GameConst.h"
@@ -97,12 +95,7 @@ bool CDIBSnrScreen::Initialize(const SnrScreenParam* param)
             services.ErrorRead("CDIBSnrBaseScreen", name.c_str());
             return false;
         }
-        if (save) {
-            save->SetSnrFileName(name.c_str());
-            // A save taken before this game's first save point must not resume
-            // the game played before it.
-            save->mnStateSize = 0;
-        }
+        if (save) save->SetSnrFileName(name.c_str());
         debugcompanion::OnSnrFileChange(name.c_str());
         mnLoadSlot = kNoLoadSlot;
     }
@@ -123,43 +116,30 @@ void CDIBSnrScreen::Release()
 bool CDIBSnrScreen::Save(int32_t loadPoint)
 {
     TRACE("CDIBSnrScreen::Save");
-    Services& services = GetServices();
-    CSaveData* save = services.GetSaveData();
-    if (!save || !save->mpStateBuffer || !mpMesWnd || !mpMesWnd->GetTextBuffer()) return false;
-    std::vector<uint8_t> blob;
-    ByteWriter out(blob);
-    SaveState(out, loadPoint);
-    mpMesWnd->GetTextBuffer()->GetLayout().Write(out);
-    if (blob.size() > size_t(kStateBufferSize)) {
-        // The last save point's blob is kept.
-        services.ErrorMemory("CDIBSnrScreen", "mpStateBuffer");
-        return false;
-    }
-    std::memcpy(save->mpStateBuffer, blob.data(), blob.size());
-    save->mnStateSize = int32_t(blob.size());
-    return true;
+    if (SaveStateBlob(loadPoint)) return true;
+    // The last save point's blob is kept.
+    GetServices().ErrorMemory("CDIBSnrScreen", "mpStateBuffer");
+    return false;
 }
 
-bool CDIBSnrScreen::Load(const uint8_t* blob)
+bool CDIBSnrScreen::Load(const uint8_t*)
 {
     TRACE("CDIBSnrScreen::Load");
-    CSaveData* save = GetServices().GetSaveData();
-    const int32_t size = save ? save->mnStateSize : 0;
-    if (!blob || size <= 0 || size > kStateBufferSize) return false;
-    return Load(blob, size_t(size));
+    return LoadStateBlob();
 }
 
-bool CDIBSnrScreen::Load(const uint8_t* blob, size_t size)
+void CDIBSnrScreen::GetSaveTextLayout(MESTEXTLAYOUT& layout) const
 {
-    TRACE("CDIBSnrScreen::Load");
-    ByteReader in(blob, size);
-    MESTEXTLAYOUT layout = {};
-    if (!mpMesWnd || !LoadState(in) || !layout.Read(in)) {
-        Halt();
-        return false;
-    }
-    mpMesWnd->RestoreTextLayout(layout);
-    return true;
+    const CMesTextBuffer* text = mpMesWnd ? mpMesWnd->GetTextBuffer() : nullptr;
+    if (text)
+        layout = text->GetLayout();
+    else
+        CDIBSnrBaseScreen::GetSaveTextLayout(layout);
+}
+
+bool CDIBSnrScreen::SetSaveTextLayout(const MESTEXTLAYOUT& layout)
+{
+    return mpMesWnd && mpMesWnd->RestoreTextLayout(layout);
 }
 
 void CDIBSnrScreen::OnChangeScreen1st()

@@ -13,10 +13,10 @@
 // last thing a frame does: nothing of the screen is used after the call that
 // hands it to the flow.
 //
-// The scenario-state blob of a save point, in the game state's state buffer:
-// the interpreter's part (CDIBSnrBaseScreen::SaveState: pages, script
-// position, then the first 12 bytes of the tail below) and the window's text
-// settings. Tail, 56 bytes, packed little-endian:
+// The scenario-state blob of a save point, in the game state's state buffer
+// (CDIBSnrBaseScreen::SaveStateBlob): the pages, the script position, then the
+// screen's tail, whose text settings are the window's. Tail, 56 bytes, packed
+// little-endian:
 //   0  i32 load point     4 u32 timer target      8 u32 timer elapsed
 //   12 u8 kinsoku         13 u8 textDown          14 4 x i32 text rectangle
 //   30 i32 line gap       34 i32 character gap    38 i32 font index
@@ -52,9 +52,12 @@ public:
     void Release() override;
     // Writes the scenario-state blob into the game state's state buffer.
     bool Save(int32_t loadPoint) override;
-    // Restores the blob (of the game state's used length).
+    // Resumes from the game state's state buffer (the blob a load put there).
     bool Load(const uint8_t* blob) override;
-    bool Load(const uint8_t* blob, size_t size);
+    // The tail's text settings: the window's; a restored set is taken only
+    // when the window's text images can show it (rectangle and font size).
+    void GetSaveTextLayout(MESTEXTLAYOUT& layout) const override;
+    bool SetSaveTextLayout(const MESTEXTLAYOUT& layout) override;
     void OnChangeScreen1st() override;
     void OnChangeScreen2nd() override {}
     void Move(int32_t ms) override;

@@ -1,61 +1,29 @@
 // The save slots of the game screens over the game state's save files.
 #include "game/SaveSlots.h"
 
-#include <concepts>
-
 #include "core/Services.h"
 #include "core/Trace.h"
 #include "scenario/CSaveData.h"
 
 namespace {
 
-// Whether the game state has its save-file functions. They come with the save
-// files; until then every slot operation answers false. (Once they are there
-// for good, this test and its branches can go.)
-template <class S>
-constexpr bool kHasSaveFiles = requires(S& s, char* text) {
-    { s.SaveGame(int32_t{}) } -> std::convertible_to<bool>;
-    { s.LoadGame(int32_t{}) } -> std::convertible_to<bool>;
-    { S::GetSubTitle(int32_t{}, text, nullptr, nullptr) } -> std::convertible_to<bool>;
-};
-
-template <class S>
-bool GameSave(int32_t slot)
+SaveSlotOps DefaultOps()
 {
-    if constexpr (kHasSaveFiles<S>) {
-        S* s = GetServices().GetSaveData();
-        return s && s->SaveGame(slot);
-    } else {
-        (void)slot;
-        return false;
-    }
+    return {
+        [](int32_t slot) {
+            CSaveData* s = GetServices().GetSaveData();
+            return s && s->SaveGame(slot);
+        },
+        [](int32_t slot) {
+            CSaveData* s = GetServices().GetSaveData();
+            return s && s->LoadGame(slot);
+        },
+        [](int32_t slot) {
+            char text[kSaveNameSize] = {};
+            return CSaveData::GetSubTitle(slot, text, nullptr, nullptr);
+        },
+    };
 }
-
-template <class S>
-bool GameLoad(int32_t slot)
-{
-    if constexpr (kHasSaveFiles<S>) {
-        S* s = GetServices().GetSaveData();
-        return s && s->LoadGame(slot);
-    } else {
-        (void)slot;
-        return false;
-    }
-}
-
-template <class S>
-bool GameReadable(int32_t slot)
-{
-    if constexpr (kHasSaveFiles<S>) {
-        char text[kSaveNameSize] = {};
-        return S::GetSubTitle(slot, text, nullptr, nullptr);
-    } else {
-        (void)slot;
-        return false;
-    }
-}
-
-SaveSlotOps DefaultOps() { return {GameSave<CSaveData>, GameLoad<CSaveData>, GameReadable<CSaveData>}; }
 
 }  // namespace
 
@@ -66,8 +34,6 @@ SaveSlotOps& GetSaveSlotOps()
 }
 
 void ResetSaveSlotOps() { GetSaveSlotOps() = DefaultOps(); }
-
-bool HaveSaveFiles() { return kHasSaveFiles<CSaveData>; }
 
 bool SaveSlot(int32_t slot)
 {

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-// The message window's quick save.
-constexpr int32_t kQuickSaveSlot = 999;
+#include "scenario/CSaveData.h"  // kQuickSaveSlot
 
 struct SaveSlotOps {
     // Writes the play into the slot; false when it could not be written (the
@@ -25,8 +24,6 @@ struct SaveSlotOps {
 SaveSlotOps& GetSaveSlotOps();
 // Back to the game state's own.
 void ResetSaveSlotOps();
-// The game state has its save files (false: every default fails).
-bool HaveSaveFiles();
 
 bool SaveSlot(int32_t slot);
 bool LoadSlot(int32_t slot);

@@ -3,7 +3,9 @@
 
 #include "core/Services.h"
 #include "core/Trace.h"
+#include "game/CDIBConfScreen.h"
 #include "game/CDIBGameScreen.h"
+#include "game/CDIBOptionScreen.h"
 #include "media/CBGMBuffer.h"
 #include "platform/ByteStream.h"
 
@@ -13,11 +15,29 @@ constexpr const char* kDefaultTitleMusic = "M01";
 
 }  // namespace
 
+namespace {
+
+ScreenMakers DefaultMakers()
+{
+    ScreenMakers m;
+    m.conf = [](CBaseGame* owner, const ConfParam& param) -> CDIBBaseScreen* {
+        return MakeScreen<CDIBConfScreen>(owner, &param);
+    };
+    m.option = [](CBaseGame* owner) -> CDIBBaseScreen* {
+        return MakeScreen<CDIBOptionScreen>(owner, static_cast<const void*>(nullptr));
+    };
+    return m;
+}
+
+}  // namespace
+
 ScreenMakers& GetScreenMakers()
 {
-    static ScreenMakers makers;
+    static ScreenMakers makers = DefaultMakers();
     return makers;
 }
+
+void ResetScreenMakers() { GetScreenMakers() = DefaultMakers(); }
 
 std::string TitleMusic()
 {

@@ -3,40 +3,23 @@
 // live in rooms of their own: the title, the confirmation dialog, the save and
 // load screen, the options and the movie screen.
 //
-// Each of them registers its maker here once at start-up (beside its
-// SetupStatic); tests register stand-ins. A maker makes its screen with the
-// owner given, initialises it with its parameter and answers it, or answers
-// null after its own error box (the caller then ends the program). It never
-// hands the screen to the flow: the caller does, with its own effects and
-// music change.
-//
-// Until a screen is registered its callers do without it, as each entry says.
+// A maker makes its screen with the owner given, initialises it with its
+// parameter and answers it, or answers null after its own error box (the
+// caller then ends the program). It never hands the screen to the flow: the
+// caller does, with its own effects and music change. The confirmation dialog
+// and the options are made by default; a screen still to come registers its
+// maker once at start-up (beside its SetupStatic), and until then its callers
+// do without it, as each entry says. Tests register stand-ins.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "game/CDIBConfScreen.h"
 #include "graphics/OVPARAM.h"
 #include "media/BGMCHANGE.h"
 
 class CBaseGame;
 class CDIBBaseScreen;
-
-// The confirmation dialog's question (its base image).
-enum ConfMode : int32_t {
-    kConfQuit = 0,
-    kConfTitle = 1,
-    kConfOverwrite = 2,
-    kConfLoad = 3,
-    kConfReplayTitle = 4,  // back to the title during a scene replay
-};
-
-// The confirmation dialog's parameter: the answer goes to caller->Reaction(tag,
-// 1 yes or 0 no); the caller closes the dialog in that call.
-struct ConfParam {
-    int32_t nMode;
-    CBaseGame* pCaller;
-    int32_t nTag;
-};
 
 // The movie screen's parameter.
 constexpr int kMovieNameBytes = 64;
@@ -56,18 +39,20 @@ struct ScreenMakers {
     std::function<CDIBBaseScreen*(int32_t arg)> title;
     // The title's music. Unset: "M01".
     std::function<std::string()> titleMusic;
-    // Unset: the buttons that ask (back to the title, quit) do nothing.
+    // The confirmation dialog (default: CDIBConfScreen). Unset: the buttons
+    // that ask (back to the title, quit) do nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner, const ConfParam& param)> conf;
     // Unset: the save and load buttons do nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner, bool save)> saveLoad;
-    // Unset: the options button does nothing.
+    // The options (default: CDIBOptionScreen). Unset: the button does nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner)> option;
     // Unset: MOVIE shows nothing and the script goes on.
     std::function<CDIBBaseScreen*(CBaseGame* owner, const MovieParam& param)> movie;
 };
 
-// The makers in force (process-wide).
+// The makers in force (process-wide), and the defaults back.
 ScreenMakers& GetScreenMakers();
+void ResetScreenMakers();
 std::string TitleMusic();
 
 // A music change record: name, flags (BGMChangeFlag), no delay.

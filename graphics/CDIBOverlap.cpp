@@ -29,9 +29,9 @@ constexpr OverlapRoom kRooms[] = {
     {OV_BOUND,      overlap::StartBound,  nullptr, overlap::DrawBound,  nullptr},
     {OV_KACCHIN,    overlap::StartKacchin, nullptr, overlap::DrawKacchin, nullptr},
     {OV_GLASS,      overlap::StartGlass, overlap::MoveGlass, overlap::DrawGlass, nullptr},
-    {OV_FIRE},
-    {OV_WATER},
-    {OV_FILM},
+    {OV_FIRE,       overlap::StartFire,  overlap::MoveFire,  overlap::DrawFire,  nullptr},
+    {OV_WATER,      overlap::StartWater, overlap::MoveWater, overlap::DrawWater, nullptr},
+    {OV_FILM,       overlap::StartFilm,  overlap::MoveFilm,  overlap::DrawFilm,  overlap::ReleaseFilm},
     {OV_ROTDOOR,    overlap::StartRotDoor, overlap::MoveRotDoor, overlap::DrawRotDoor, nullptr},
     {OV_BLUR,       overlap::StartBlur,  overlap::MoveBlur, overlap::DrawBlur, nullptr},
 };

@@ -328,3 +328,73 @@ void DrawRotDoor(CDIBOverlap& ov, CDIBImage* target);
 const DIBVERTEX* RotDoorQuad(const CDIBOverlap& ov, int32_t* side);
 
 }  // namespace overlap
+
+// ---- Fire, Water and Film: effect images over the pictures ----
+
+namespace overlap {
+
+// Fire (CDIBOverlapFire.cpp), Water (CDIBOverlapWater.cpp) and Film
+// (CDIBOverlapFilm.cpp), each driving an effect image it owns. Their geometry
+// is FROM's size (800 x 600 in every use).
+void StartFire(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveFire(CDIBOverlap& ov, int32_t ms);
+void DrawFire(CDIBOverlap& ov, CDIBImage* target);
+void StartWater(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveWater(CDIBOverlap& ov, int32_t ms);
+void DrawWater(CDIBOverlap& ov, CDIBImage* target);
+void StartFilm(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OVPARAM& record);
+void MoveFilm(CDIBOverlap& ov, int32_t ms);
+void DrawFilm(CDIBOverlap& ov, CDIBImage* target);
+void ReleaseFilm(CDIBOverlap& ov);
+
+// The progress held at 0 to 1: a negative frame time can set the clock back
+// before 0, and the fire's palette index and the fades follow it.
+inline float EffectProgress(const CDIBOverlap& ov) { return std::clamp(OverlapProgress(ov), 0.0f, 1.0f); }
+// trunc(v) held at 0 to 255 (NaN gives 0): an alpha byte from float maths.
+inline int32_t TruncAlpha(float v) { return v > 0.0f ? int32_t(std::min(v, 255.0f)) : 0; }
+// White modulation with that alpha.
+inline uint32_t WhiteAlpha(int32_t alpha) { return uint32_t(alpha) << 24 | 0x00FFFFFFu; }
+// The whole picture copied to (0, 0) of the target; nothing without one.
+inline void CopyWhole(CDIBImage* picture, CDIBImage* target)
+{
+    if (picture) picture->Copy(target, 0, 0, 0, 0, picture->GetWidth(), picture->GetHeight());
+}
+
+// What Fire, Water and Film keep beside their effect image (Film blends no TO).
+struct EffectImageState : OverlapState {
+    int32_t w = 0, h = 0;   // FROM's size (800 x 600 in every use)
+    DIBVERTEX toQuad = {};  // TO whole at (0, 0), white at the alpha of its fade
+    bool bToQuad = false;   // false while the quad is cleared (it draws nothing)
+};
+
+// The common start, then the effect's state S (an EffectImageState) with
+// FROM's size; null, reported, when memory runs out.
+template <class S>
+S* BeginEffectImage(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, int32_t id, int32_t time)
+{
+    ov.Begin(from, to, id, time);
+    S* s = MakeState<S>(ov);
+    if (!s) return nullptr;
+    const OverlapFrame f = OverlapCommon(from, to, from);
+    s->w = f.w;
+    s->h = f.h;
+    return s;
+}
+
+// TO's quad at that alpha when shown, else cleared.
+inline void SetToQuad(CDIBOverlap& ov, EffectImageState& s, bool shown, int32_t alpha)
+{
+    s.bToQuad = shown && ov.mpTo;
+    if (s.bToQuad)
+        ov.mpTo->SetVertex(&s.toQuad, 0, 0, 0, 0, s.w, s.h, WhiteAlpha(alpha));
+    else
+        s.toQuad = DIBVERTEX{};
+}
+
+// TO blended over the target with its quad, unless the quad is cleared.
+inline void BlendTo(CDIBOverlap& ov, EffectImageState& s, CDIBImage* target)
+{
+    if (s.bToQuad) ov.mpTo->StretchBltBlend(target, &s.toQuad, false);
+}
+
+}  // namespace overlap

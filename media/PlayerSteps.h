@@ -1,6 +1,6 @@
 #pragma once
-// Small steps the three sound players take alike: cutting a name into a field,
-// the counted pause and one frame of a fade's clock.
+// Small steps the players take alike: cutting a name into a field, the counted
+// pause, one frame of a fade's clock, and the two movie players' play state.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +15,27 @@ void StoreName(char* field, size_t fieldSize, const char* name);
 // Counts a pause request (pauses nest). True when it changes the paused state,
 // which is then stored in `paused`.
 bool CountPause(int32_t& count, uint8_t& paused, bool pause);
+
+// A movie player's state: playing from a start to a stop, and a counted pause
+// that only a playing movie takes. A start or a stop forgets every pause.
+struct PlayState {
+    uint8_t bPlay = 0;
+    uint8_t bPause = 0;
+    int32_t nPauseCount = 0;
+
+    void Start() { Set(1); }
+    void Stop() { Set(0); }
+    // A pause request: true when it changes the paused state.
+    bool Pause(bool pause) { return bPlay && CountPause(nPauseCount, bPause, pause); }
+
+private:
+    void Set(uint8_t play)
+    {
+        bPlay = play;
+        bPause = 0;
+        nPauseCount = 0;
+    }
+};
 
 // A pending request to finish the running fade jumps its clock to the end.
 inline void SkipFade(uint8_t& skip, uint32_t& elapsed, uint32_t time)

@@ -18,6 +18,8 @@
 #include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "game/CDIBConfScreen.h"
+#include "game/CDIBOptionScreen.h"
 #include "game/CDIBMesWnd.h"
 
 namespace {
@@ -63,13 +65,21 @@ void AddPathDelimiter(std::string& path)
     if (!(last == path.size() - 1 && path[last] == '\\')) path += '\\';
 }
 
-CDIBBaseScreen* GetStartGameScreen()
+void SetupGameScreens()
 {
-    TRACE("GetStartGameScreen");
+    TRACE("SetupGameScreens");
     // The built-in layouts, overwritten once from each screen's definition file,
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
+    CDIBConfScreen::SetupStatic();
+    CDIBOptionScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
+}
+
+CDIBBaseScreen* GetStartGameScreen()
+{
+    TRACE("GetStartGameScreen");
+    SetupGameScreens();
     // No game screen to begin with: the window closes through its normal
     // shut-down.
     return nullptr;

@@ -10,8 +10,10 @@
 #include "graphics/CSpriteCache.h"
 #include "graphics/OVPARAM.h"
 #include "media/CBGMBuffer.h"
+#include "media/CDIBMovie.h"
 #include "media/CDSound.h"
 #include "media/CSEBuffer.h"
+#include "media/CVideoPlayer.h"
 #include "media/CVoiceBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
@@ -72,7 +74,7 @@ void DeleteDevices(CMainWindow& w)
 
 }  // namespace
 
-CMainWindow::CMainWindow()
+CMainWindow::CMainWindow() : mpMovieMaker(new (std::nothrow) CDIBMovieFactory())
 {
     TRACE("CMainWindow::CMainWindow");
     InstallServices(this);
@@ -91,6 +93,7 @@ CMainWindow::~CMainWindow()
     ReleaseDebugLib();
     DeleteAndClear(mpRootFlow);
     DeleteAndClear(mpSaveData);
+    DeleteAndClear(mpVideoPlayer);
     DeleteAndClear(mpVoiceBuffer);
     DeleteAndClear(mpBGMBuffer);
     DeleteDevices(*this);
@@ -183,6 +186,7 @@ bool CMainWindow::Create()
     mpInput = new (std::nothrow) CInput();
     if (!mpInput || !mpInput->Initialize(mhWnd, mpFileJoin[game::DATA])) return false;
     if (!CreateSoundPlayers(nullptr)) return false;
+    if (!CreateVideoPlayer()) return false;
 
     // Every cursor slot the system arrow, slot 0 current.
     InitCursorList();
@@ -227,6 +231,13 @@ bool CMainWindow::CreateSoundPlayers(std::unique_ptr<SoundDevice> device)
     if (!config.bVoice) mpVoiceBuffer->SetMute(true);
     mpVoiceBuffer->SetVolume(config.nVoiceVolume);
     return true;
+}
+
+bool CMainWindow::CreateVideoPlayer()
+{
+    TRACE("CMainWindow::CreateVideoPlayer");
+    mpVideoPlayer = new (std::nothrow) CVideoPlayer();
+    return mpVideoPlayer && mpVideoPlayer->Initialize(mpDSound);
 }
 
 void CMainWindow::StartGame()
@@ -327,6 +338,7 @@ void CMainWindow::PauseGame(bool pause)
     if (mpSEBuffer) mpSEBuffer->SetPause(pause);
     if (mpBGMBuffer) mpBGMBuffer->SetPause(pause);
     if (mpVoiceBuffer) mpVoiceBuffer->SetPause(pause);
+    if (mpVideoPlayer) mpVideoPlayer->SetPause(pause);
     mbPause = pause;
     mnFrameStart = NowMs();
 }
@@ -425,6 +437,7 @@ intptr_t CMainWindow::OnDestroy()
     if (mpSaveData) mpSaveData->SaveConfig();
     // Services, each pointer cleared.
     DeleteAndClear(mpSaveData);
+    DeleteAndClear(mpVideoPlayer);
     DeleteAndClear(mpVoiceBuffer);
     DeleteAndClear(mpBGMBuffer);
     for (int32_t& handle : mnSysSE) {

@@ -52,6 +52,9 @@ public:
     // output; when there is none the players stay silent. False when a player
     // cannot be made.
     bool CreateSoundPlayers(std::unique_ptr<platform::SoundDevice> device);
+    // The full-screen movie player on the sound device made before (none: the
+    // movies play without sound). False when it cannot be made.
+    bool CreateVideoPlayer();
 
     // ---- Services ----
     CFileJoin* GetFileJoin(int source) const override
@@ -161,6 +164,7 @@ public:
     platform::DisplayMode mFullScreenMode;
     uint8_t mbHaveFullScreenMode = 0;
     uint8_t mbRepaintAll = 0;  // a repaint was asked for between frames (renderer path)
+    uint8_t mbMovieShown = 0;  // the last frame presented the full-screen movie
 
 protected:
     void ShowErrorBox(const std::string& text) override;
@@ -172,11 +176,14 @@ protected:
     virtual void MoveFlow();
     virtual void DrawFlow();
     virtual void DrawMovie(platform::Presenter* target);
+    // How long a frame of the full-screen movie may wait for the next picture.
+    virtual int32_t MovieWaitMs();
     // Blocks until a message comes or ms have passed.
     virtual void FrameWait(uint32_t ms);
 
 private:
     void FramePresent(bool movie);
+    void PresentMovie(platform::Presenter* target);
     platform::Presenter* GetPresenter();
     void SendSelf(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void DropUnusedCursors();
@@ -195,8 +202,8 @@ public:
     CFileJoin* mpFileJoin[game::kDataSourceCount] = {};
     CSaveData* mpSaveData = nullptr;
     CSpriteCache* mpSpriteCache = nullptr;
-    // Makes the movie sprites the cache hands out; the cache is given it when
-    // made (none: movie names read as missing).
+    // Makes the movie sprites the cache hands out; made with the window, the
+    // cache is given it when made.
     std::unique_ptr<CDIBMovieMaker> mpMovieMaker;
     CDIBDirtyRgn* mpDirtyRgn = nullptr;
     CInput* mpInput = nullptr;

@@ -5,6 +5,7 @@
 #include "graphics/CDIBImage.h"
 #include "media/CBGMBuffer.h"
 #include "media/CSEBuffer.h"
+#include "media/CVideoPlayer.h"
 #include "media/CVoiceBuffer.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
@@ -73,13 +74,22 @@ void CMainWindow::OnIdle()
             DrawFlow();
         }
         FramePresent(movie);
+        // Once the movie is gone the screens' picture comes back whole.
+        if (mbMovieShown && !movie) {
+            if (mpDirtyRgn) mpDirtyRgn->AddAll();
+            mbRepaintAll = 1;
+        }
+        mbMovieShown = movie ? 1 : 0;
     }
 
     // Wait for the rest of the period on both presentation paths (no spin
-    // between frames); the full-screen movie paces its own frames.
+    // between frames). The full-screen movie's frames follow its pictures: the
+    // wait lasts until the next one is due (a message still ends it early).
     if (!movie) {
         const int32_t used = int32_t(platform::NowMs() - mnFrameStart);
         if (used < kFrameMs) FrameWait(uint32_t(kFrameMs - used));
+    } else if (const int32_t wait = MovieWaitMs(); wait > 0) {
+        FrameWait(uint32_t(wait));
     }
 }
 
@@ -106,7 +116,7 @@ void CMainWindow::FramePresent(bool movie)
     if (!target) return;
     if (!mbD3D) {
         // Rectangle path: only the changed regions.
-        if (movie) DrawMovie(target);
+        if (movie) PresentMovie(target);
         else if (mpDirtyRgn) mpDirtyRgn->BltDC(target);
         return;
     }
@@ -115,9 +125,10 @@ void CMainWindow::FramePresent(bool movie)
         platform::SleepMs(kLostDeviceSleepMs);
         if (!target->Recover()) return;
         if (mpDirtyRgn) mpDirtyRgn->AddAll();
+        mbRepaintAll = 1;
     }
     if (movie) {
-        DrawMovie(target);
+        PresentMovie(target);
     } else if (mpDirtyRgn) {
         // When nothing was added in this frame the present image is the picture
         // already shown (the screens only redraw what changed): skip the upload,
@@ -129,6 +140,14 @@ void CMainWindow::FramePresent(bool movie)
         mpDirtyRgn->AddAll();
         mpDirtyRgn->BltDC(target);
     }
+}
+
+void CMainWindow::PresentMovie(platform::Presenter* target)
+{
+    // A repaint asked for (or a device rebuilt) shows the movie's picture again.
+    if (mbRepaintAll && mpVideoPlayer) mpVideoPlayer->Paint(target);
+    mbRepaintAll = 0;
+    DrawMovie(target);
 }
 
 int32_t CMainWindow::InitDirect3D()
@@ -156,22 +175,24 @@ void CMainWindow::ReleaseFrame()
 bool CMainWindow::IsMoviePlaying()
 {
     TRACE("CMainWindow::IsMoviePlaying");
-    return false;
+    return mpVideoPlayer && mpVideoPlayer->IsPlaying();
 }
 
 void CMainWindow::MovePlayers(int32_t ms)
 {
     TRACE("CMainWindow::MovePlayers");
-    // Sound effects, music, voice.
+    // Sound effects, music, voice, the full-screen movie.
     if (mpSEBuffer) mpSEBuffer->Move(uint32_t(ms));
     if (mpBGMBuffer) mpBGMBuffer->Move(uint32_t(ms));
     if (mpVoiceBuffer) mpVoiceBuffer->Move(uint32_t(ms));
+    if (mpVideoPlayer) mpVideoPlayer->Move(ms);
 }
 
 void CMainWindow::PausePlayers(bool pause)
 {
     TRACE("CMainWindow::PausePlayers");
-    // Activation order: music, sound effects, voice.
+    // Activation order: the movie, music, sound effects, voice.
+    if (mpVideoPlayer) mpVideoPlayer->SetPause(pause);
     if (mpBGMBuffer) mpBGMBuffer->SetPause(pause);
     if (mpSEBuffer) mpSEBuffer->SetPause(pause);
     if (mpVoiceBuffer) mpVoiceBuffer->SetPause(pause);
@@ -192,11 +213,10 @@ void CMainWindow::DrawFlow()
 void CMainWindow::DrawMovie(platform::Presenter* target)
 {
     TRACE("CMainWindow::DrawMovie");
-    // The present image stands in for the movie's frame.
-    if (target && mpDirtyRgn && mpDirtyRgn->mpImage)
-        target->PresentFrame(mpDirtyRgn->mpImage->GetBits(), mpDirtyRgn->mpImage->GetWidth(),
-                             mpDirtyRgn->mpImage->GetHeight());
+    if (mpVideoPlayer) mpVideoPlayer->Draw(target);
 }
+
+int32_t CMainWindow::MovieWaitMs() { return mpVideoPlayer ? mpVideoPlayer->GetFrameWaitMs() : 0; }
 
 void CMainWindow::FrameWait(uint32_t ms) { platform::MessageQueue::Instance().WaitForMessage(ms); }
 
@@ -206,12 +226,9 @@ intptr_t CMainWindow::OnPaint(uintptr_t wParam)
 {
     TRACE("CMainWindow::OnPaint");
     if (IsMoviePlaying()) {
-        // The whole picture: the present image.
+        // The movie's picture (while paused in grab mode, its end frame).
         if (mhWnd) mhWnd->Validate();
-        platform::Presenter* target = GetPresenter();
-        if (target && mpDirtyRgn && mpDirtyRgn->mpImage)
-            target->PresentFrame(mpDirtyRgn->mpImage->GetBits(), mpDirtyRgn->mpImage->GetWidth(),
-                                 mpDirtyRgn->mpImage->GetHeight());
+        if (mpVideoPlayer) mpVideoPlayer->Paint(GetPresenter());
         return 0;
     }
     if (!mpDirtyRgn) return CAppBaseWindow::OnPaint(wParam);

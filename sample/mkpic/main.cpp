@@ -1,10 +1,6 @@
 // mkpic: draws a picture from a readable recipe and writes it as a PNG (RGBA).
 //
-//   mkpic RECIPE OUTPUT.png [ELEMENTS]
-//
-// With ELEMENTS, the picture's element table is written there for mkmgd
-// --elements: one "x y width height" line per element; the whole picture when
-// the recipe declares none.
+//   mkpic RECIPE OUTPUT.png [ELEMENTS.txt]
 //
 // A recipe holds one operation a line; '#' starts a comment. Colours are
 // #RRGGBB or #RRGGBBAA. Operations paint over what is there ("over" blending).
@@ -21,7 +17,9 @@
 //                                     (X,Y); letters A-Z (lower case drawn as upper),
 //                                     digits, space and < > ? ! . - /
 //   clabel CX CY SCALE C TEXT         the same, centred on (CX,CY)
-//   element X Y W H                   the next element of the picture's table
+//   element X Y W H                   an element of a sprite sheet (draws nothing);
+//                                     the elements, in order, go to ELEMENTS.txt
+//                                     ("x y width height" a line) for mkmgd --elements
 // Rule and shape pictures for transitions are grey pictures: the level is read
 // from the blue channel.
 #include <algorithm>
@@ -172,16 +170,16 @@ std::string RestOfLine(std::istringstream& words)
     return first == std::string::npos ? std::string() : rest.substr(first);
 }
 
-struct Element {
-    int x, y, w, h;
-};
-
 // A small fixed generator so that recipes draw the same picture everywhere.
 uint32_t NextRandom(uint32_t& state)
 {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
 }
+
+struct Element {
+    int x, y, w, h;
+};
 
 bool Run(const std::string& recipePath, Canvas& canvas, std::vector<Element>& elements, std::string& error)
 {
@@ -323,7 +321,7 @@ bool Run(const std::string& recipePath, Canvas& canvas, std::vector<Element>& el
             if (!DrawLabel(canvas, x, y, scale, c, text)) return fail("a letter the label font does not have");
         } else if (op == "element") {
             Element e;
-            if (!(words >> e.x >> e.y >> e.w >> e.h) || e.x < 0 || e.y < 0 || e.w <= 0 || e.h <= 0 ||
+            if (!(words >> e.x >> e.y >> e.w >> e.h) || e.x < 0 || e.y < 0 || e.w < 0 || e.h < 0 ||
                 e.x + e.w > canvas.width || e.y + e.h > canvas.height)
                 return fail("element X Y W H (inside the canvas)");
             elements.push_back(e);
@@ -343,7 +341,7 @@ bool Run(const std::string& recipePath, Canvas& canvas, std::vector<Element>& el
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: mkpic RECIPE OUTPUT.png [ELEMENTS]\n");
+        std::fprintf(stderr, "usage: mkpic RECIPE OUTPUT.png [ELEMENTS.txt]\n");
         return 2;
     }
     Canvas canvas;
@@ -361,12 +359,11 @@ int main(int argc, char** argv)
         return 1;
     }
     if (argc == 4) {
-        if (elements.empty()) elements.push_back({0, 0, canvas.width, canvas.height});
-        std::string table;
+        std::string text;
         for (const Element& e : elements)
-            table += std::to_string(e.x) + " " + std::to_string(e.y) + " " + std::to_string(e.w) + " " +
-                     std::to_string(e.h) + "\n";
-        if (!platform::WriteFileAtomic(argv[3], table.data(), table.size())) {
+            text += std::to_string(e.x) + " " + std::to_string(e.y) + " " + std::to_string(e.w) + " " +
+                    std::to_string(e.h) + "\n";
+        if (!platform::WriteFileAtomic(argv[3], text.data(), text.size())) {
             std::fprintf(stderr, "mkpic: cannot write %s\n", argv[3]);
             return 1;
         }

@@ -70,7 +70,7 @@ inline void WriteMgd(const std::string& path, int w, int h, const std::vector<ui
 }
 
 // What a change of screen was handed.
-struct FlowCall {
+struct ScreenChange {
     bool isReturn = false;
     bool hasEffect = false, hasSecond = false, hasBgm = false;
     OVPARAM effect = {}, second = {};
@@ -85,7 +85,7 @@ public:
     void ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, CDIBBaseScreen* next,
                       bool keep) override
     {
-        FlowCall c = Record(false, effect, second, bgm);
+        ScreenChange c = Record(false, effect, second, bgm);
         c.next = next;
         c.keep = keep;
         calls.push_back(c);
@@ -96,7 +96,7 @@ public:
     }
     void ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count) override
     {
-        FlowCall c = Record(true, effect, second, bgm);
+        ScreenChange c = Record(true, effect, second, bgm);
         c.count = count;
         calls.push_back(c);
         if (flow)
@@ -106,13 +106,13 @@ public:
     }
     bool IsScreenChanging() const override { return flow && flow->IsChanging(); }
 
-    std::vector<FlowCall> calls;
+    std::vector<ScreenChange> calls;
     CRootFlow* flow = nullptr;
 
 private:
-    static FlowCall Record(bool isReturn, const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm)
+    static ScreenChange Record(bool isReturn, const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm)
     {
-        FlowCall c;
+        ScreenChange c;
         c.isReturn = isReturn;
         if ((c.hasEffect = effect != nullptr)) c.effect = *effect;
         if ((c.hasSecond = second != nullptr)) c.second = *second;

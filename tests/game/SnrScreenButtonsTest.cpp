@@ -8,13 +8,14 @@
 
 #include "core/KeyCodes.h"
 #include "framework/CDIBBaseCtrl.h"
+#include "game/CDIBConfScreen.h"
 #include "graphics/CDIBImage.h"
 #include "media/CBGMBuffer.h"
 #include "tests/game/SnrScreenRig.h"
 
 namespace {
 
-using keva_test::FlowCall;
+using keva_test::ScreenChange;
 using keva_test::SnrScreenRig;
 using keva_test::StandInScreen;
 
@@ -109,7 +110,7 @@ TEST(SnrScreenButtons, QuickLoadReplacesEverythingWithTheLoadedGame)
     rig.slots.Save(999);
     rig.Wnd()->OnClickQLOADBTN();
     ASSERT_EQ(rig.services.calls.size(), 1u);
-    const FlowCall& c = rig.services.calls[0];
+    const ScreenChange& c = rig.services.calls[0];
     EXPECT_FALSE(c.keep);
     EXPECT_EQ(c.effect.time.nTime, 1000);
     EXPECT_EQ(c.second.time.nTime, 700);
@@ -162,7 +163,7 @@ TEST(SnrScreenButtons, SaveLoadAndOptionsOpenTheirScreensOverTheGame)
         // The window's frame at (15, 469) is in the scenario screen's picture only.
         EXPECT_EQ(s->mpBackImage->GetRow(480)[20], k.ownerIsWindow ? 0u : keva_test::kFrameColor);
         ASSERT_EQ(rig.services.calls.size(), 1u);
-        const FlowCall& c = rig.services.calls[0];
+        const ScreenChange& c = rig.services.calls[0];
         EXPECT_EQ(c.next, s);
         EXPECT_TRUE(c.keep);
         EXPECT_EQ(c.effect.time.nTime, k.fade);
@@ -192,9 +193,9 @@ TEST(SnrScreenButtons, TitleAndQuitAskTheirQuestionsOverTheGame)
         void (CDIBMesWnd::*click)();
         int32_t mode, tag;
     };
-    for (const Case k : {Case{false, &CDIBMesWnd::OnClickTOTITLEBTN, kConfTitle, 0},
-                         Case{true, &CDIBMesWnd::OnClickTOTITLEBTN, kConfReplayTitle, 0},
-                         Case{false, &CDIBMesWnd::OnClickEXITBTN, kConfQuit, 1}}) {
+    for (const Case k : {Case{false, &CDIBMesWnd::OnClickTOTITLEBTN, CONF_MODE_TITLE, 0},
+                         Case{true, &CDIBMesWnd::OnClickTOTITLEBTN, CONF_MODE_REPLAY_TITLE, 0},
+                         Case{false, &CDIBMesWnd::OnClickEXITBTN, CONF_MODE_QUIT, 1}}) {
         SCOPED_TRACE(k.mode);
         ButtonRig rig("conf", k.replay);
         rig.UseStandIns();
@@ -212,12 +213,13 @@ TEST(SnrScreenButtons, TitleAndQuitAskTheirQuestionsOverTheGame)
     }
 }
 
-// Until those screens are there, their buttons do nothing; a screen that
-// cannot be made ends the program.
+// A screen not there does nothing for its button; a screen that cannot be
+// made ends the program.
 TEST(SnrScreenButtons, MissingOrFailingScreensDoNothingOrEndTheProgram)
 {
     {
         ButtonRig rig("nomakers");
+        GetScreenMakers() = ScreenMakers{};
         CDIBMesWnd* wnd = rig.Wnd();
         for (auto click : {&CDIBMesWnd::OnClickSAVEBTN, &CDIBMesWnd::OnClickLOADBTN, &CDIBMesWnd::OnClickSYSTEMBTN,
                            &CDIBMesWnd::OnClickTOTITLEBTN, &CDIBMesWnd::OnClickEXITBTN})
@@ -276,7 +278,7 @@ TEST(SnrScreenButtons, AnswersOfTheQuestions)
         rig.UseStandIns();
         EXPECT_EQ(rig.Wnd()->Reaction(k.tag, k.result), 0);
         ASSERT_EQ(rig.services.calls.size(), 1u);
-        const FlowCall& c = rig.services.calls[0];
+        const ScreenChange& c = rig.services.calls[0];
         EXPECT_EQ(c.isReturn, k.isReturn);
         if (k.isReturn) {
             EXPECT_EQ(c.count, k.count);
@@ -306,6 +308,64 @@ TEST(SnrScreenButtons, AnswersOfTheQuestions)
             EXPECT_EQ(rig.made[0]->arg, kTitleOnMenu);
         }
         rig.screen.reset();
+    }
+}
+
+// The game's own confirmation dialog over the scenario screen: Escape on the
+// quit question plays system sound 0 and the window's answer goes back to the
+// scenario with row 98's second fade; yes on it closes the program.
+TEST(SnrScreenButtons, TheQuitQuestionAnswersTheWindow)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "escape");
+        SnrScreenRig rig("quitdialog");
+        rig.save.mConfig.nMesSpeed = 255;
+        rig.services.mbNoneEffect = 1;
+        // The dialog's pictures: the five questions and its two buttons' cells.
+        for (const char* base : {"CONF01_B", "CONF02_B", "CONF03_B", "CONF04_B", "CONF05_B"})
+            keva_test::WriteMgd(rig.Root() + "/MGD/" + base + ".MGD", 800, 600,
+                                std::vector<uint32_t>(800 * 600, 0x80102030u), {});
+        std::vector<SprtInfo> cells = {{0, 0, 10, 10, 0, 0}};
+        for (int16_t e = 0; e < 10; ++e) cells.push_back({int16_t(e * 10), 0, 10, 10, 0, 0});
+        keva_test::WriteMgd(rig.Root() + "/MGD/CONF_P.MGD", 100, 10, std::vector<uint32_t>(100 * 10, 0xFFFFFFFFu), cells);
+        ASSERT_TRUE(rig.Start("MWO\nMSG 1, -1, \"\", \"あ\"\nEND\n"));
+        CDIBSnrScreen* snr = rig.screen.get();
+        rig.UseFlow();
+        rig.OpenWindow();
+        rig.Step();
+        ASSERT_TRUE(rig.Wnd()->IsWaitShown());
+        rig.Wnd()->OnClickEXITBTN();
+        ASSERT_GT(rig.StepUntil([&] { return !rig.Flow()->IsChanging(); }), 0);
+        auto* dialog = dynamic_cast<CDIBConfScreen*>(rig.Current());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetParam().nMode, CONF_MODE_QUIT);
+        EXPECT_EQ(dialog->GetParam().pCaller, snr->GetMesWnd());
+        rig.services.calls.clear();
+        if (yes) {
+            // Enter on the first button (yes, focused first): down, up, then its decision.
+            dialog->SetForcusReq(CONFBTN_YES);
+            rig.Step();
+            rig.Step({VK_RETURN});
+            rig.SetInput();
+            rig.input.mKey[VK_RETURN].bRelease = 1;
+            rig.Flow()->Move(30);
+            rig.Step();
+            rig.Step();
+        } else {
+            rig.Step({VK_ESCAPE});
+        }
+        ASSERT_EQ(rig.services.calls.size(), 1u);
+        const ScreenChange& c = rig.services.calls[0];
+        EXPECT_EQ(c.isReturn, !yes);
+        EXPECT_EQ(c.effect.time.nTime, yes ? 1000 : 300);
+        if (yes) {
+            EXPECT_EQ(c.next, nullptr);
+            EXPECT_EQ(c.bgm.nFlag, BGM_STOP);
+        } else {
+            EXPECT_EQ(rig.services.mSysSE, std::vector<int>{0});
+            EXPECT_GT(rig.StepUntil([&] { return !rig.Flow()->IsChanging(); }), 0);
+            EXPECT_EQ(rig.Current(), snr);
+        }
     }
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using keva_test::FlowCall;
+using keva_test::ScreenChange;
 using keva_test::SnrScreenRig;
 using keva_test::StandInScreen;
 
@@ -115,7 +115,7 @@ TEST(SnrScreenMes, SelectGivesThePickedIdAndEscapeTheCancelValue)
         auto* choice = dynamic_cast<CDIBSelectScreen*>(rig.Current());
         ASSERT_NE(choice, nullptr);
         ASSERT_FALSE(rig.services.calls.empty());
-        const FlowCall opened = rig.services.calls.back();
+        const ScreenChange opened = rig.services.calls.back();
         EXPECT_TRUE(opened.keep);
         EXPECT_EQ(opened.effect.nEffect, OV_FADE);
         EXPECT_EQ(opened.effect.time.nTime, 300);
@@ -129,7 +129,7 @@ TEST(SnrScreenMes, SelectGivesThePickedIdAndEscapeTheCancelValue)
             rig.ClickAt(105, 205);  // item 1's button
         EXPECT_EQ(rig.Var(20), cancel ? -1 : 1);
         EXPECT_EQ(rig.Var(21), 0);  // the scenario waits for the return
-        const FlowCall back = rig.services.calls.back();
+        const ScreenChange back = rig.services.calls.back();
         EXPECT_TRUE(back.isReturn);
         EXPECT_EQ(back.count, 1);
         EXPECT_EQ(back.effect.time.nTime, 300);
@@ -385,7 +385,7 @@ TEST(SnrScreenMes, MovieIsHandedToTheMovieScreenAndTheScriptGoesOnAfterIt)
     EXPECT_EQ(movie->movie.bGrab, 0);
     EXPECT_EQ(movie->movie.bSkip, 1);
     ASSERT_EQ(rig.services.calls.size(), 1u);
-    const FlowCall& c = rig.services.calls[0];
+    const ScreenChange& c = rig.services.calls[0];
     EXPECT_EQ(c.next, movie);
     EXPECT_TRUE(c.keep);
     EXPECT_EQ(c.effect.time.nTime, 1000);
@@ -446,7 +446,7 @@ TEST(SnrScreenMes, EndLeavesForTheTitleWithTheScenariosMusic)
             continue;
         }
         ASSERT_EQ(rig.services.calls.size(), 1u);
-        const FlowCall& c = rig.services.calls[0];
+        const ScreenChange& c = rig.services.calls[0];
         EXPECT_FALSE(c.isReturn);
         EXPECT_FALSE(c.keep);
         EXPECT_EQ(c.effect.nEffect, OV_FADE);
@@ -490,7 +490,7 @@ TEST(SnrScreenMes, EndOfAReplayReturnsWithTheMusicKept)
         ASSERT_TRUE(rig.Start("END\n", &owner, c.music));
         rig.Step();
         ASSERT_EQ(rig.services.calls.size(), 1u);
-        const FlowCall& call = rig.services.calls[0];
+        const ScreenChange& call = rig.services.calls[0];
         EXPECT_TRUE(call.isReturn);
         EXPECT_EQ(call.count, 1);
         EXPECT_EQ(call.effect.time.nTime, 1000);

@@ -122,7 +122,7 @@ public:
         SetInstallPath(Root() + "/");
         save.Initialize();
         save.SetSnrFileName("TEST");
-        GetScreenMakers() = ScreenMakers{};
+        ResetScreenMakers();
     }
     ~SnrScreenRig()
     {
@@ -135,7 +135,7 @@ public:
         for (const TestServices::Change& c : services.mChanged)
             if (c.next && std::find(handed.begin(), handed.end(), c.next) == handed.end()) handed.push_back(c.next);
         for (CDIBBaseScreen* s : handed) delete s;
-        GetScreenMakers() = ScreenMakers{};
+        ResetScreenMakers();
         save.Release();
         SetInstallPath("");
     }

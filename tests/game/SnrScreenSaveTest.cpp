@@ -14,11 +14,14 @@
 #include "scenario/CDIBSnrLayer.h"
 #include "scenario/CDIBSnrVVram.h"
 #include "scenario/CMesTextBuffer.h"
+#include "scenario/CSnrBuffer.h"
 #include "tests/game/SnrScreenRig.h"
+#include "tests/support/SoundPlayers.h"
+#include "tools/lib/OggMake.h"
 
 namespace {
 
-using keva_test::FlowCall;
+using keva_test::ScreenChange;
 using keva_test::SnrScreenRig;
 
 constexpr const char* kLoadFailed = "セーブデータの読み込みに失敗しました。";
@@ -194,7 +197,7 @@ TEST(SnrScreenSave, FailedLoadShowsTheReadErrorAndGoesBackToTheTitle)
         rig.SetInput();
         screen->Move(30);
         ASSERT_EQ(rig.services.calls.size(), 1u);
-        const FlowCall& c = rig.services.calls[0];
+        const ScreenChange& c = rig.services.calls[0];
         EXPECT_FALSE(c.keep);
         ASSERT_EQ(rig.made.size(), 1u);
         EXPECT_EQ(c.next, rig.made[0]);
@@ -208,19 +211,21 @@ TEST(SnrScreenSave, FailedLoadShowsTheReadErrorAndGoesBackToTheTitle)
 }
 
 // The text rectangle and font size from a save must suit the window's text
-// images: a rectangle that does not fit gives way to the window's own, a size
-// is held to the images' height.
-TEST(SnrScreenSave, RestoredTextSettingsAreHeldToTheWindowsTextImages)
+// images (a sound save always does: MESFTSIZE holds the size): a rectangle
+// outside them or a size they cannot show refuses the save.
+TEST(SnrScreenSave, RestoredTextSettingsMustSuitTheWindowsTextImages)
 {
     struct Case {
         int32_t left, top, right, bottom, size;
-        int32_t wantLeft, wantRight, wantBottom, wantSize;
+        bool taken;
     };
-    for (const Case c : {Case{10, 12, 300, 80, 20, 10, 300, 80, 20}, Case{0, 0, 5000, 5000, 5000, 8, 645, 116, 109},
-                         Case{-5, 8, 200, 50, 0, 8, 645, 116, 1}, Case{8, 8, 645, 116, 40, 8, 645, 116, 40}}) {
-        SCOPED_TRACE(c.right);
+    for (const Case c : {Case{10, 12, 300, 80, 20, true}, Case{8, 8, 645, 116, 109, true},
+                         Case{0, 0, 5000, 5000, 24, false}, Case{-5, 8, 200, 50, 24, false},
+                         Case{8, 8, 645, 116, 0, false}, Case{8, 8, 645, 116, 110, false},
+                         Case{300, 8, 200, 50, 24, false}}) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom << " " << c.size);
         SnrScreenRig rig("restorelayout");
-        ASSERT_TRUE(rig.Start(".loadpoint 0\nLPT 0\nEND\n"));
+        ASSERT_TRUE(rig.Start(".loadpoint 0\nLPT 0\nMESTXAREA\nEND\n"));
         rig.Step();
         ASSERT_TRUE(rig.slots.Save(1));
         std::vector<uint8_t>& blob = rig.slots.Blob(1);
@@ -233,12 +238,13 @@ TEST(SnrScreenSave, RestoredTextSettingsAreHeldToTheWindowsTextImages)
         std::unique_ptr<CDIBSnrScreen> screen(CDIBSnrScreen::MakeLoadGame(1, ""));
         ASSERT_NE(screen, nullptr);
         screen->OnChangeScreen1st();
-        EXPECT_TRUE(rig.Boxes().empty());
         const MESTEXTLAYOUT& l = screen->GetMesWnd()->GetTextBuffer()->GetLayout();
-        EXPECT_EQ(l.nLeft, c.wantLeft);
-        EXPECT_EQ(l.nRight, c.wantRight);
-        EXPECT_EQ(l.nBottom, c.wantBottom);
-        EXPECT_EQ(l.nFontSize, c.wantSize);
+        EXPECT_EQ(screen->IsHalted(), !c.taken);
+        EXPECT_EQ(rig.Boxes().empty(), c.taken);
+        EXPECT_EQ(l.nLeft, c.taken ? c.left : 8);
+        EXPECT_EQ(l.nRight, c.taken ? c.right : 645);
+        EXPECT_EQ(l.nBottom, c.taken ? c.bottom : 116);
+        EXPECT_EQ(l.nFontSize, c.taken ? c.size : 24);
     }
 }
 
@@ -254,17 +260,23 @@ TEST(SnrScreenSave, NewGameClearsTheScriptState)
 }
 
 // Through the game state's own save files: play to a save point, save to slot 0,
-// start a new game, load slot 0. Runs once the save files are part of the game
-// state (until then the slot operations answer false and this is skipped).
+// start a new game, load slot 0: the game resumes at its load point with its
+// variables, strings, image slots, pages, music and text settings, and the
+// file's state blob (read back here from the file's end) is the save point's.
 TEST(SnrScreenSave, RoundTripThroughTheSaveFiles)
 {
-    if (!HaveSaveFiles()) GTEST_SKIP() << "the game state has no save files yet";
+    keva_test::SoundPlayers players;  // outlives the rig's screens
     SnrScreenRig rig("roundtrip");
-    ResetSaveSlotOps();  // the real ones
+    for (const char* folder : {"BGM", "SE"}) platform::MakeDirectory(rig.Root() + "/" + folder);
+    const std::vector<uint8_t> tone = oggmake::SineOgg(2, 44100, 44100, 440.0, 0.3);
+    keva_test::WriteFileBytes(rig.Root() + "/BGM/M1.OGG", std::string(tone.begin(), tone.end()));
+    ASSERT_TRUE(players.Start(rig.Root()));
+    players.Install(rig.services);
+    ResetSaveSlotOps();  // the game state's own
     rig.save.mConfig.nMesSpeed = 255;
     rig.services.mbNoneEffect = 1;
     rig.UseStandIns();
-    ASSERT_TRUE(rig.Start("MOV 5, 42\nMOV 6, (v[6] + 1)\nCMPSTR s[3], \"x\", @SKIP\n.label SKIP\n"
+    ASSERT_TRUE(rig.Start("MOV 5, 42\nBGMPLAY \"M1\", 0, 1, 0\n"
                           "IMREAD 2, \"NAME_P.MGD\"\nLYIMAGE 0, 2\nOVERLAP 1, 10\n"
                           "MESFTSIZE 30\nMWO\n"
                           ".loadpoint 0\nLPT 0\n"
@@ -272,21 +284,39 @@ TEST(SnrScreenSave, RoundTripThroughTheSaveFiles)
                           "MSG 1, -1, \"\", \"あ\"\nEND\n"));
     CopyFixed(rig.save.mStrValue[3], kSaveNameSize, "hello");
     rig.UseFlow();
-    ASSERT_GT(rig.StepUntil([&] { return rig.Wnd()->IsBusy(); }), 0);
+    ASSERT_GT(rig.StepUntil([&] {
+        players.Frame();
+        return rig.Wnd()->IsBusy();
+    }),
+              0);
+    ASSERT_TRUE(players.bgm.CheckPlaying("M1"));
     ASSERT_TRUE(SaveSlot(0));
+    const std::vector<uint8_t> saved(rig.save.mpStateBuffer, rig.save.mpStateBuffer + rig.save.mnStateSize);
 
-    // A new game over it.
-    rig.Var(5) = 0;
+    // The file's state blob, unscrambled, is the save point's; its tail names load point 0.
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(platform::ReadWholeFile(rig.Root() + "/SAVE/GAME00.SAV", file));
+    const size_t thumb = size_t(kSaveSumWidth) * kSaveSumHeight * 4;
+    ASSERT_EQ(file.size(), kSaveFileFixedBytes + thumb + saved.size());
+    std::vector<uint8_t> blob(file.end() - std::ptrdiff_t(saved.size()), file.end());
+    SnrScramble(blob.data(), blob.size());
+    EXPECT_EQ(blob, saved);
+    EXPECT_EQ(ReadTail(blob.data(), blob.size()).loadPoint, 0);
+    EXPECT_EQ(ReadTail(blob.data(), blob.size()).fontSize, 30);
+
+    // A new game over it, with other values and no music.
+    players.bgm.Stop(0);
     CopyFixed(rig.save.mStrValue[3], kSaveNameSize, "");
     CDIBSnrScreen* fresh = CDIBSnrScreen::MakeNewGame("TEST", "");
     ASSERT_NE(fresh, nullptr);
-    const OVPARAM none = [] {
-        OVPARAM p;
-        p.Clear();
-        return p;
-    }();
+    OVPARAM none;
+    none.Clear();
     rig.services.ChangeScreen(&none, nullptr, nullptr, fresh, false);
     ASSERT_GT(rig.StepUntil([&] { return rig.Current() == fresh && !rig.Flow()->IsChanging(); }), 0);
+    players.bgm.Stop(0);
+    rig.Var(5) = 0;
+    rig.Var(7) = 0;
+    ASSERT_EQ(rig.save.mnStateSize, 0);
 
     CDIBSnrScreen* loaded = CDIBSnrScreen::MakeLoadGame(0, "");
     ASSERT_NE(loaded, nullptr);
@@ -295,10 +325,11 @@ TEST(SnrScreenSave, RoundTripThroughTheSaveFiles)
     rig.Step();
     EXPECT_TRUE(rig.Boxes().empty());
     EXPECT_EQ(rig.Var(5), 42);
-    EXPECT_EQ(rig.Var(7), 2);
+    EXPECT_EQ(rig.Var(7), 2);  // saved at 1, then the command after the load point
     EXPECT_STREQ(rig.save.mStrValue[3], "hello");
     ASSERT_NE(rig.save.mpImage[2], nullptr);
     EXPECT_STREQ(loaded->GetVVram()->GetFrontLayer(0)->GetImageName(), "NAME_P.MGD");
+    EXPECT_TRUE(players.bgm.CheckPlaying("M1"));
     EXPECT_EQ(loaded->GetMesWnd()->GetTextBuffer()->GetLayout().nFontSize, 30);
     EXPECT_FALSE(loaded->GetMesWnd()->IsOpening());
 }

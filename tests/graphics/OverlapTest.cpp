@@ -82,7 +82,7 @@ OVPARAM Record(int32_t id, int32_t time)
 
 TEST_F(OverlapTest, IdsOutsideTheBuiltEffectsStartNothing)
 {
-    for (int32_t id : {0, -1, 16, 100, 11, 12, 13}) {
+    for (int32_t id : {0, -1, 16, 100}) {
         CDIBOverlap ov;
         OVPARAM p = Record(id, 500);
         EXPECT_FALSE(ov.InitEffect(&from, &to, &p)) << id;
@@ -104,7 +104,7 @@ TEST(OverlapTableTest, ARowPerIdAndADrawForEveryPlayableRow)
         const OverlapRoom* room = OverlapRoomOf(id);
         ASSERT_NE(room, nullptr) << id;
         EXPECT_EQ(room->id, id);
-        const bool built = (id >= OV_BLT && id <= OV_GLASS) || id == OV_ROTDOOR || id == OV_BLUR;
+        const bool built = id >= OV_BLT && id <= OV_BLUR;
         EXPECT_EQ(room->start != nullptr, built) << id;
         EXPECT_EQ(room->draw != nullptr, built) << id;
         if (!room->start) {

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -17,6 +15,7 @@
 #include "platform/MoviePlayer.h"
 #include "platform/MoviePlayerInternal.h"
 #include "platform/SoundDevice.h"
+#include "tests/support/MovieFixtures.h"
 #include "tests/support/TestEnv.h"
 #include "tools/lib/MovieMake.h"
 
@@ -38,28 +37,10 @@ constexpr uint32_t kWait = 10000;  // the bound of every wait (ms); never reache
 
 moviemake::MovieRecipe Recipe(int width, int height, int frames, bool audio)
 {
-    moviemake::MovieRecipe recipe;
-    recipe.width = width;
-    recipe.height = height;
-    recipe.frames = frames;
-    recipe.audio = audio;
-    return recipe;
+    return keva_test::MovieRecipe(width, height, frames, audio);
 }
 
-// Fixtures are made once per recipe.
-const std::vector<uint8_t>& Movie(const moviemake::MovieRecipe& recipe)
-{
-    static std::map<std::tuple<int, int, int, bool, bool, int>, std::vector<uint8_t>> cache;
-    auto key = std::make_tuple(recipe.width, recipe.height, recipe.frames, recipe.video, recipe.audio, recipe.fps);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(moviemake::MakeMovie(recipe, bytes, &error)) << error;
-        it = cache.emplace(key, std::move(bytes)).first;
-    }
-    return it->second;
-}
+const std::vector<uint8_t>& Movie(const moviemake::MovieRecipe& recipe) { return keva_test::MovieBytes(recipe); }
 
 std::unique_ptr<MovieSource> Memory(const std::vector<uint8_t>& bytes)
 {
@@ -483,21 +464,7 @@ TEST(MoviePlayer, FileRangePlaysAnEntryInsideALargerFile)
 
 namespace {
 
-// Sets the picture size in every MPEG sequence header (start code 00 00 01 B3).
-std::vector<uint8_t> WithDeclaredSize(std::vector<uint8_t> bytes, int width, int height)
-{
-    int patched = 0;
-    for (size_t i = 0; i + 7 < bytes.size(); ++i) {
-        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3) {
-            bytes[i + 4] = uint8_t(width >> 4);
-            bytes[i + 5] = uint8_t(((width & 15) << 4) | (height >> 8));
-            bytes[i + 6] = uint8_t(height);
-            ++patched;
-        }
-    }
-    EXPECT_GT(patched, 0);
-    return bytes;
-}
+using keva_test::WithDeclaredSize;
 
 // Every picture header given the forbidden coding type 0: the stream keeps its
 // headers and pictures, but the decoder refuses each one.
@@ -514,15 +481,7 @@ std::vector<uint8_t> WithBadPictureTypes(std::vector<uint8_t> bytes)
     return bytes;
 }
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
-{
-    std::vector<uint8_t> v(n);
-    for (uint8_t& b : v) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return v;
-}
+using keva_test::RandomBytes;
 
 // A source that takes its time over every read (a stalled disk).
 class SlowSource : public MovieSource {

@@ -15,6 +15,7 @@
 #include "platform/FileIo.h"
 #include "tests/support/ShellProcess.h"
 #include "tests/support/TestEnv.h"
+#include "tools/lib/MovieMake.h"
 #include "tools/lib/OggMake.h"
 #include "tools/lib/SnrAsm.h"
 
@@ -101,10 +102,10 @@ bool AllBlack(const std::string& png)
 
 TEST(SampleGameTest, ScenarioSourcesAssemble)
 {
-    for (const char* name : {"scenario/START", "scenario/SCENE02", "scenario/ACTIONS", "screens/MESWND"}) {
+    for (const char* name : {"START", "SCENE02", "ACTIONS", "EFFECTS", "MESWND"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> text;
-        ASSERT_TRUE(platform::ReadWholeFile(kSource + "/" + name + ".snr", text));
+        ASSERT_TRUE(platform::ReadWholeFile(kSource + "/scenario/" + name + ".snr", text));
         snrasm::AsmResult r = snrasm::Assemble(std::string(text.begin(), text.end()));
         EXPECT_TRUE(r.ok) << r.ErrorText();
     }
@@ -151,16 +152,42 @@ TEST(SampleGameTest, FailsWhenEndDoesNotComeWithinTheFrames)
     EXPECT_NE(ReadText(dir + "/stderr.txt").find("no END within 100 frames"), std::string::npos);
 }
 
-// The layer animations scene ends on black as well.
-TEST(SampleGameTest, ActionsSceneEndsOnBlack)
+// The layer animations scene, and the transitions scene that runs every
+// OVERLAP effect in turn, end on black as well, every picture they name found.
+TEST(SampleGameTest, ActionsAndEffectsScenesEndOnBlack)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
-    const std::string dir = keva_test::MakeTempDir("sample_play_actions");
-    keva_test::ProcessResult r = Play(dir, With({"--headless", "3000", "--png-end", "end.png", "ACTIONS"}, kClicks));
-    ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
-    EXPECT_TRUE(AllBlack(dir + "/end.png"));
+    for (const char* scene : {"ACTIONS", "EFFECTS"}) {
+        SCOPED_TRACE(scene);
+        const std::string dir = keva_test::MakeTempDir(std::string("sample_play_") + scene);
+        keva_test::ProcessResult r = Play(dir, With({"--headless", "3000", "--png-end", "end.png", scene}, kClicks));
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
+        EXPECT_TRUE(AllBlack(dir + "/end.png"));
+    }
+}
+
+// The lens-flare sheet has the flash (at least 800 x 600 at the top of the
+// sheet) and eleven flare shapes after it; with fewer the flare would not show.
+TEST(SampleGameTest, FlareSheetHasTheFlashAndElevenShapes)
+{
+    if (!Built()) GTEST_SKIP() << "the sample game is not built";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(kGame + "/MGD/FLARE.MGD", bytes));
+    mgd::Picture picture;
+    ASSERT_EQ(mgd::DecodeFile(bytes.data(), bytes.size(), picture), mgd::Result::kOk);
+    ASSERT_GE(picture.elements.size(), 12u);
+    EXPECT_EQ(picture.elements[0].y, 0);
+    EXPECT_GE(picture.elements[0].width, 800);
+    EXPECT_GE(picture.elements[0].height, 600);
+    for (size_t i = 1; i < 12; ++i) {
+        const SprtInfo& e = picture.elements[i];
+        EXPECT_GT(e.width, 0) << i;
+        EXPECT_GT(e.height, 0) << i;
+        EXPECT_LE(e.x + e.width, int(picture.header.width)) << i;
+        EXPECT_LE(e.y + e.height, int(picture.header.height)) << i;
+    }
 }
 
 // With every skip test met the scenes still reach END (transitions end at once).
@@ -214,4 +241,28 @@ TEST(SampleGameTest, SnrplayHelpPrintsItsUsage)
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadText(dir + "/stdout.txt").rfind("usage: snrplay", 0), 0u);
+}
+
+// The movie scene: the looping movie shows its numbered pictures on a layer
+// (read back from a frame of the run), and the scene ends on black. The
+// opening movie is there for the title.
+TEST(SampleGameTest, MovieSceneShowsItsLoopOnALayerAndEnds)
+{
+    if (!Built()) GTEST_SKIP() << "the sample game is not built";
+    ASSERT_TRUE(Exists(kGame + "/DATA/OP.MPG"));
+    const std::string dir = keva_test::MakeTempDir("sample_play_movie");
+    keva_test::ProcessResult r =
+        Play(dir, {"--headless", "3000", "--png", "40:frame40.png", "--png-end", "end.png", "MOVIE"});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(platform::ReadWholeFile(dir + "/frame40.png", bytes));
+    ASSERT_TRUE(mgd::LoadPng(bytes.data(), bytes.size(), width, height, pixels, 255));
+    ASSERT_EQ(width, 800);
+    // The 200 x 150 movie at (300, 225): frame 40 of a run is well inside its first passes.
+    EXPECT_GE(moviemake::ReadFrameNumber(pixels.data() + 225 * 800 + 300, 200, 150, 800 * 4), 0);
+    EXPECT_TRUE(AllBlack(dir + "/end.png"));
 }

@@ -94,6 +94,7 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
         const char* command;
         const char* error;  // null: accepted
         bool exchanges;
+        int exchangeFrame = 3;  // when it exchanges
     };
     const Row rows[] = {
         {"OVERLAP 0, 0", nullptr, true},
@@ -107,7 +108,8 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
         {"OVERLAP 3, 300, 0, \"RULE\"", nullptr, true},
         {"OVERLAP 4, 300", "【OVERLAP】パラメータ数が不正エラー(パラメータ数：2個)", false},
         {"OVERLAP 5, 300, 5, 0, 1, 0", "【OVERLAP】パラメータタイプが不正エラー(パラメータ：3番)", false},
-        {"OVERLAP 12, \"any\", 1, 2, 3, 4, 5", nullptr, false},  // Film reads nothing further
+        // Film reads nothing further: no times, so it ends on its first Move.
+        {"OVERLAP 12, \"any\", 1, 2, 3, 4, 5", nullptr, true, 2},
         {"OVERLAP 20", nullptr, false},
         {"OVERLAP -1, 1", nullptr, false},
     };
@@ -128,7 +130,7 @@ TEST(CmdImageTest, OverlapParameterFormsAndEffectsThatDoNotStart)
         }
         EXPECT_TRUE(rig.Boxes().empty()) << (rig.Boxes().empty() ? "" : rig.Boxes()[0]);
         if (r.exchanges) {
-            EXPECT_EQ(exchange, 3);
+            EXPECT_EQ(exchange, r.exchangeFrame);
         } else {
             // Nothing started: OVERLAP finishes in frame 3 (the frame after phase 1), no exchange.
             EXPECT_EQ(exchange, -1);

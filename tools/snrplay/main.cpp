@@ -7,9 +7,10 @@
 // players are made as the main window makes them. Headless, they play into a
 // mixer pulled once a frame by the frame time (simulated time, no audio
 // hardware), and --wav keeps what it mixed.
-// The scenario screen runs in the screen flow with its message window and the
-// choice screen; the other game screens are not there (their buttons do
-// nothing), and the scenario's way back to the title ends the run.
+// The scenario screen runs in the screen flow with its message window, the
+// choice screen, the confirmation dialog and the options; screens the game
+// does not have yet do nothing for their buttons, and the scenario's way back
+// to the title ends the run.
 // In a window the program runs until the script ends, fails or the window is
 // closed. Headless, END must come within the frames given: a script still
 // running after them is a failure (a stuck script must not pass for a good one).
@@ -38,10 +39,10 @@
 #include "resources/CFileJoin.h"
 #include "framework/CDIBBaseScreen.h"
 #include "framework/CInput.h"
-#include "game/CDIBMesWnd.h"
 #include "game/CDIBSnrScreen.h"
 #include "game/ScreenOpeners.h"
 #include "scenario/CSaveData.h"
+#include "shell/AppMain.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "core/DebugCompanion.h"
@@ -375,8 +376,8 @@ int main(int argc, char** argv)
     }
     w.LoadDebugLib();
 
-    // The message window's layout from the game's MESWND, as at the game's start.
-    CDIBMesWnd::SetupStatic();
+    // The screens' layouts from the game's definition files, as at its start.
+    SetupGameScreens();
     // The screen flow with the scenario screen, as the main window starts its
     // first screen; leaving for the title brings the end screen in.
     EndScreen* end = nullptr;
