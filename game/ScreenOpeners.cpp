@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "game/CDIBConfScreen.h"
 #include "game/CDIBGameScreen.h"
+#include "game/CDIBMovieScreen.h"
 #include "game/CDIBOptionScreen.h"
 #include "media/CBGMBuffer.h"
 #include "platform/ByteStream.h"
@@ -25,6 +26,9 @@ ScreenMakers DefaultMakers()
     };
     m.option = [](CBaseGame* owner) -> CDIBBaseScreen* {
         return MakeScreen<CDIBOptionScreen>(owner, static_cast<const void*>(nullptr));
+    };
+    m.movie = [](CBaseGame* owner, const MovieParam& param) -> CDIBBaseScreen* {
+        return MakeScreen<CDIBMovieScreen>(owner, &param);
     };
     return m;
 }

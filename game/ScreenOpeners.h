@@ -6,8 +6,8 @@
 // A maker makes its screen with the owner given, initialises it with its
 // parameter and answers it, or answers null after its own error box (the
 // caller then ends the program). It never hands the screen to the flow: the
-// caller does, with its own effects and music change. The confirmation dialog
-// and the options are made by default; a screen still to come registers its
+// caller does, with its own effects and music change. The confirmation dialog,
+// the options and the movie screen are made by default; a screen still to come registers its
 // maker once at start-up (beside its SetupStatic), and until then its callers
 // do without it, as each entry says. Tests register stand-ins.
 #include <cstdint>
@@ -46,7 +46,8 @@ struct ScreenMakers {
     std::function<CDIBBaseScreen*(CBaseGame* owner, bool save)> saveLoad;
     // The options (default: CDIBOptionScreen). Unset: the button does nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner)> option;
-    // Unset: MOVIE shows nothing and the script goes on.
+    // The movie screen (default: CDIBMovieScreen). Unset: MOVIE shows nothing
+    // and the script goes on.
     std::function<CDIBBaseScreen*(CBaseGame* owner, const MovieParam& param)> movie;
 };
 

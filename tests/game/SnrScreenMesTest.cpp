@@ -402,6 +402,7 @@ TEST(SnrScreenMes, MovieIsHandedToTheMovieScreenAndTheScriptGoesOnAfterIt)
 TEST(SnrScreenMes, MovieWithoutAMovieScreenGoesOn)
 {
     FastRig rig("nomovie");
+    GetScreenMakers().movie = nullptr;
     ASSERT_TRUE(rig.Start("MOVIE \"OP.MPG\", \"\", 0\nMOV 10, 1\nEND\n"));
     rig.Step();
     EXPECT_EQ(rig.Var(10), 1);
