@@ -21,6 +21,7 @@
 #include "game/CDIBConfScreen.h"
 #include "game/CDIBOptionScreen.h"
 #include "game/CDIBMesWnd.h"
+#include "game/CDIBOmakeScreen.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void SetupGameScreens()
     // the message window. A missing file or row leaves the built-in values.
     CDIBConfScreen::SetupStatic();
     CDIBOptionScreen::SetupStatic();
+    CDIBOmakeScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
 }
 
