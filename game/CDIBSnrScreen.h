@@ -94,11 +94,15 @@ protected:
     // Makes the window (tests hand in their own).
     virtual CDIBMesWnd* NewMesWnd();
 
+    // MWO and MWC.
+    void OpenCloseWindow(const char* name, bool open);
     // The one flag parameter of a switch command; false after its error.
     bool ReadFlag(const char* name, bool& on);
     // A change of the window's text settings (for the messages that follow).
     template <class Change>
     void ChangeTextLayout(Change&& change);
+    // A switch command of the text settings: its flag into `field`.
+    void TextSwitch(const char* name, uint8_t MESTEXTLAYOUT::*field);
     // Plays the voice of a message; a file that cannot be read is shown.
     void PlayMessageVoice(const std::string& name);
     // Leaves for the title (outside a scene replay) or back to the screen that

@@ -111,17 +111,21 @@ void CDIBSnrScreen::MoveCmdMESRUN()
     StepOver(true);
 }
 
-void CDIBSnrScreen::MoveCmdMWO()
+// A window already so goes on at once; else the command waits for the
+// animation, then ends the frame's run.
+void CDIBSnrScreen::OpenCloseWindow(const char* name, bool open)
 {
-    TRACE("CDIBSnrScreen::MoveCmdMWO");
-    SnrParams p(this, "MWO");
+    SnrParams p(this, name);
     if (!p.Exact(0)) return;
     if (mnRunStep == 0) {
-        if (mpMesWnd->IsOpening()) {
+        if (mpMesWnd->IsOpening() == open) {
             StepOver(true);
             return;
         }
-        mpMesWnd->Open(true);
+        if (open)
+            mpMesWnd->Open(true);
+        else
+            mpMesWnd->Close(true);
         mnRunStep = 1;
         return;
     }
@@ -129,22 +133,16 @@ void CDIBSnrScreen::MoveCmdMWO()
     StepOver(false);
 }
 
+void CDIBSnrScreen::MoveCmdMWO()
+{
+    TRACE("CDIBSnrScreen::MoveCmdMWO");
+    OpenCloseWindow("MWO", true);
+}
+
 void CDIBSnrScreen::MoveCmdMWC()
 {
     TRACE("CDIBSnrScreen::MoveCmdMWC");
-    SnrParams p(this, "MWC");
-    if (!p.Exact(0)) return;
-    if (mnRunStep == 0) {
-        if (!mpMesWnd->IsOpening()) {
-            StepOver(true);
-            return;
-        }
-        mpMesWnd->Close(true);
-        mnRunStep = 1;
-        return;
-    }
-    if (mpMesWnd->IsAnimating()) return;
-    StepOver(false);
+    OpenCloseWindow("MWC", false);
 }
 
 void CDIBSnrScreen::MoveCmdSETMESSKIP()
@@ -213,40 +211,36 @@ void CDIBSnrScreen::MoveCmdMESFTCOLOR()
     StepOver(true);
 }
 
+void CDIBSnrScreen::TextSwitch(const char* name, uint8_t MESTEXTLAYOUT::*field)
+{
+    bool on = false;
+    if (!ReadFlag(name, on)) return;
+    ChangeTextLayout([field, on](MESTEXTLAYOUT& l) { l.*field = on ? 1 : 0; });
+    StepOver(true);
+}
+
 void CDIBSnrScreen::MoveCmdMESFTBLOD()
 {
     TRACE("CDIBSnrScreen::MoveCmdMESFTBLOD");
-    bool on = false;
-    if (!ReadFlag("MESFTBLOD", on)) return;
-    ChangeTextLayout([on](MESTEXTLAYOUT& l) { l.bBold = on ? 1 : 0; });
-    StepOver(true);
+    TextSwitch("MESFTBLOD", &MESTEXTLAYOUT::bBold);
 }
 
 void CDIBSnrScreen::MoveCmdMESFTSHADOW()
 {
     TRACE("CDIBSnrScreen::MoveCmdMESFTSHADOW");
-    bool on = false;
-    if (!ReadFlag("MESFTSHADOW", on)) return;
-    ChangeTextLayout([on](MESTEXTLAYOUT& l) { l.bShadow = on ? 1 : 0; });
-    StepOver(true);
+    TextSwitch("MESFTSHADOW", &MESTEXTLAYOUT::bShadow);
 }
 
 void CDIBSnrScreen::MoveCmdMESTXKINSOKU()
 {
     TRACE("CDIBSnrScreen::MoveCmdMESTXKINSOKU");
-    bool on = false;
-    if (!ReadFlag("MESTXKINSOKU", on)) return;
-    ChangeTextLayout([on](MESTEXTLAYOUT& l) { l.bKinsoku = on ? 1 : 0; });
-    StepOver(true);
+    TextSwitch("MESTXKINSOKU", &MESTEXTLAYOUT::bKinsoku);
 }
 
 void CDIBSnrScreen::MoveCmdMESTXDOWN()
 {
     TRACE("CDIBSnrScreen::MoveCmdMESTXDOWN");
-    bool on = false;
-    if (!ReadFlag("MESTXDOWN", on)) return;
-    ChangeTextLayout([on](MESTEXTLAYOUT& l) { l.bTextDown = on ? 1 : 0; });
-    StepOver(true);
+    TextSwitch("MESTXDOWN", &MESTEXTLAYOUT::bTextDown);
 }
 
 // ---- voices ----

@@ -247,39 +247,25 @@ TEST(SnrScreenMes, SkipReadTextSkipsAVoicedLineOnlyTheSecondTime)
     EXPECT_TRUE(rig.Boxes().empty());  // no sound device: the voice is not heard, silently
 }
 
-TEST(SnrScreenMes, VoiceNeverMarksItsLineRead)
+// Without a sound device voices are not heard, silently, but a voice file that
+// is not there is still reported and the script goes on. A voice never marks
+// its line read; MESVSTOP forgets the pending voice.
+TEST(SnrScreenMes, VoicesWithoutASoundDevice)
 {
-    FastRig rig("voiceflag");
+    FastRig rig("voicenodevice");
     rig.AddVoice("V0001");
-    ASSERT_TRUE(rig.Start("MESVPLAY 4, \"V0001\"\nMESVPLAY -1, \"V0001\"\nMOV 10, 1\nEND\n"));
+    ASSERT_TRUE(rig.Start("MESVPLAY 2, \"NOPE\"\nMESVPLAY 3, \"\"\nMESVPLAY -1, \"V0001\"\nMESVPLAY 4, \"V0001\"\n"
+                          "MESTXAREA\nMESVSTOP\nMOV 10, 1\nEND\n"));
     rig.Step();
-    EXPECT_EQ(rig.Var(10), 1);
-    EXPECT_FALSE(rig.save.CheckKidokuFlag(4));
-    EXPECT_STREQ(rig.Wnd()->GetOutVoiceName(), "V0001");
-}
-
-// Without a sound device a voice file that is not there is still reported,
-// and the script goes on.
-TEST(SnrScreenMes, MissingVoiceIsReportedWithoutASoundDevice)
-{
-    FastRig rig("voicemissing");
-    rig.AddVoice("V0001");
-    ASSERT_TRUE(rig.Start("MESVPLAY 1, \"V0001\"\nMESVPLAY 2, \"NOPE\"\nMESVPLAY 3, \"\"\nMOV 10, 1\nEND\n"));
-    rig.Step();
-    EXPECT_EQ(rig.Var(10), 1);
     ASSERT_EQ(rig.Boxes().size(), 1u);
     EXPECT_EQ(rig.Boxes()[0], "【MESVPLAY】読み込みエラー(ファイル名：NOPE)");
     EXPECT_EQ(rig.services.mbForceClose, 0);
-}
-
-TEST(SnrScreenMes, VoiceStopClearsThePendingVoice)
-{
-    FastRig rig("voicestop");
-    rig.AddVoice("V0001");
-    ASSERT_TRUE(rig.Start("MESVPLAY 1, \"V0001\"\nMESVSTOP\nMOV 10, 1\nEND\n"));
+    EXPECT_FALSE(rig.save.CheckKidokuFlag(4));
+    EXPECT_STREQ(rig.Wnd()->GetOutVoiceName(), "V0001");
     rig.Step();
     EXPECT_EQ(rig.Var(10), 1);
     EXPECT_STREQ(rig.Wnd()->GetOutVoiceName(), "");
+    EXPECT_EQ(rig.Boxes().size(), 1u);
 }
 
 TEST(SnrScreenMes, TextSettingsChangeTheLayoutWithinTheWindowsRange)
