@@ -44,17 +44,29 @@ bool MakeLayoutControls(CBaseGame& owner, const char* className, const ScreenCtr
 // A fade of `ms` milliseconds (effect 2).
 OVPARAM FadeParam(int32_t ms);
 
-// Opens a screen: makes it with its owner, initialises it with the parameter
-// record and hands it to the screen flow (keep true calls it over the current
-// screen, false replaces everything). A screen that cannot be made or set up is
-// deleted here and the program ends through PostQuit; false then.
+// Makes a screen with its owner and initialises it with the parameter record;
+// one that cannot be made or set up is deleted here (its box has been shown):
+// null then.
 template <class Screen, class Param>
-bool OpenScreen(CBaseGame* owner, const Param* param, const OVPARAM* effect, const OVPARAM* second,
-                const BGMCHANGE* bgm, bool keep)
+Screen* MakeScreen(CBaseGame* owner, const Param* param)
 {
     Screen* screen = new (std::nothrow) Screen(owner);
     if (!screen || !screen->Initialize(param)) {
         delete screen;
+        return nullptr;
+    }
+    return screen;
+}
+
+// Opens a screen: makes it (MakeScreen) and hands it to the screen flow (keep
+// true calls it over the current screen, false replaces everything). A screen
+// that cannot be made ends the program through PostQuit; false then.
+template <class Screen, class Param>
+bool OpenScreen(CBaseGame* owner, const Param* param, const OVPARAM* effect, const OVPARAM* second,
+                const BGMCHANGE* bgm, bool keep)
+{
+    Screen* screen = MakeScreen<Screen>(owner, param);
+    if (!screen) {
         GetServices().PostQuit();
         return false;
     }

@@ -404,22 +404,3 @@ bool CDIBMesWnd::WheelDown() const
 }
 
 bool CDIBMesWnd::ClickPressed() const { return KeyPush(VK_RETURN) || KeyPush(VK_LBUTTON) || WheelDown(); }
-
-// ---- the buttons that open other screens, and the choices ----
-
-void CDIBMesWnd::OnClickQSAVEBTN() { TRACE("CDIBMesWnd::OnClickQSAVEBTN"); }
-void CDIBMesWnd::OnClickQLOADBTN() { TRACE("CDIBMesWnd::OnClickQLOADBTN"); }
-void CDIBMesWnd::OnClickSAVEBTN() { TRACE("CDIBMesWnd::OnClickSAVEBTN"); }
-void CDIBMesWnd::OnClickLOADBTN() { TRACE("CDIBMesWnd::OnClickLOADBTN"); }
-void CDIBMesWnd::OnClickSYSTEMBTN() { TRACE("CDIBMesWnd::OnClickSYSTEMBTN"); }
-void CDIBMesWnd::OnClickTOTITLEBTN() { TRACE("CDIBMesWnd::OnClickTOTITLEBTN"); }
-void CDIBMesWnd::OnClickEXITBTN() { TRACE("CDIBMesWnd::OnClickEXITBTN"); }
-
-void CDIBMesWnd::UpdateEnableQLoadBtn()
-{
-    TRACE("CDIBMesWnd::UpdateEnableQLoadBtn");
-    // No quick save can be read yet.
-    if (CDIBBaseCtrl* c = GetCtrl(MESBTN_QLOAD)) c->SetEnable(false);
-}
-
-void CDIBMesWnd::MoveSelect(int32_t) { TRACE("CDIBMesWnd::MoveSelect"); }

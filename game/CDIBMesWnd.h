@@ -37,6 +37,7 @@ constexpr int kMesNameBytes = 256;
 constexpr int kMesFaceBytes = 64;
 constexpr int kBackLogPages = 100;
 constexpr int32_t kMesSelectSlideMs = 500;
+constexpr int32_t kMesSelectMax = kMesWndCtrls - kMesWndButtons;
 
 // Control ids of the window.
 enum MesWndCtrlId : int32_t {
@@ -139,10 +140,9 @@ public:
     void MoveBackLog();
     void OnClickVOICEBTN();
 
-    // ---- the buttons that open other screens, and the choices ----
-    // Quick save and load, the save, load and options screens and the two
-    // confirmation dialogs come with those screens; until then the buttons do
-    // nothing and quick load stays disabled.
+    // ---- the buttons that open other screens, and the choices (CDIBMesWndButtons.cpp) ----
+    // The screens they open come from the makers of game/ScreenOpeners.h; a
+    // button whose screen is not registered does nothing.
     virtual void OnClickQSAVEBTN();
     virtual void OnClickQLOADBTN();
     virtual void OnClickSAVEBTN();
@@ -150,9 +150,28 @@ public:
     virtual void OnClickSYSTEMBTN();
     virtual void OnClickTOTITLEBTN();
     virtual void OnClickEXITBTN();
+    // Button 4 enabled when no scene replay runs and the quick save can be read.
     virtual void UpdateEnableQLoadBtn();
+    // The answer of the window's questions: tag 0 back to the title, 1 quit;
+    // result 1 yes, 0 no. -1 when the title cannot be made.
+    int32_t Reaction(int32_t tag, int32_t result) override;
+    // Stores choice i (0-9); false (nothing stored) for another i.
+    bool MakeSelData(int32_t i, bool enabled, int32_t x, int32_t y, const int32_t* cells);
+    // Shows choices 0 to count - 1 (1-10) as buttons and enters choice mode:
+    // busy until one is picked, which stores its index in game variable
+    // `value` (0-1999). False (nothing started) when the arguments are out of
+    // range or a button cannot be made.
+    bool SelectStart(int32_t value, int32_t count, const char* parts, const char* hitMap);
     // One frame of choice mode (run mode 1).
     virtual void MoveSelect(int32_t ms);
+
+    // ---- the text settings the scenario changes ----
+    // A font size held to what the text images can show (1 to their height).
+    int32_t HoldFontSize(int32_t size) const;
+    // Settings from a save, taken when the text images can show them: the
+    // rectangle inside them and a font size of 1 to their height. False (the
+    // settings stay) otherwise.
+    bool RestoreTextLayout(const MESTEXTLAYOUT& saved);
 
     // ---- text (CDIBMesWndText.cpp) ----
     void MoveText(int32_t ms);
@@ -203,6 +222,10 @@ public:
     const MESTEXTOP* GetBLPage(int32_t page) const;
     const char* GetBLVoice(int32_t page) const;
     int32_t GetBLName(int32_t page) const;
+    // Choice mode: the slide's elapsed time, the choices stored.
+    int32_t GetSelSlide() const { return mnSelSlide; }
+    int32_t GetSelCount() const { return mnSelCount; }
+    int32_t GetSelValue() const { return mnSelValue; }
 
 protected:
     // Makes a text image (tests count what is drawn into it).
@@ -228,6 +251,14 @@ protected:
     CDIBCheckCtrl* GetCheck(int32_t id);
     void SetModeCheck(int32_t id, int32_t other, const bool* on);
     void SyncModes();
+
+    // Buttons and choices (CDIBMesWndButtons.cpp).
+    void PlaceChoices();
+    void DeleteChoices();
+    // The save thumbnail from the owner's front page.
+    void MakeSaveSum();
+    // Opens the confirmation dialog of a button.
+    void AskConf(int32_t mode, int32_t tag);
 
     // Backlog (CDIBMesWndBackLog.cpp).
     void ShowBLPage(int32_t page);
@@ -292,6 +323,18 @@ protected:
     int32_t mnOutCount = 0;
     uint8_t mbQLoadRefresh = 0;
     uint8_t mbClicked = 0;
+    // Choice data.
+    struct SelData {
+        int32_t x, y;
+        int32_t cells[5];
+        uint8_t enabled;
+    };
+    char mszSelParts[kCtrlNameBytes] = {};
+    char mszSelHit[kCtrlNameBytes] = {};
+    int32_t mnSelValue = 0;
+    int32_t mnSelCount = 0;
+    SelData mSel[kMesSelectMax] = {};
+    int32_t mnSelSlide = 0;
     uint8_t mbBtnLive = 0;
 
     // Our own: the open and close colour and offset, the face table, the fonts

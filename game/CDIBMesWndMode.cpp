@@ -159,7 +159,9 @@ bool CDIBMesWnd::MoveButtons()
             break;
         }
     }
-    for (int32_t id = 0; id < kMesWndCtrls; ++id)
+    // Choice buttons take input once their slide has ended.
+    const int32_t moving = mnSelSlide < kMesSelectSlideMs ? kMesWndButtons : kMesWndCtrls;
+    for (int32_t id = 0; id < moving; ++id)
         if (CDIBBaseCtrl* c = GetCtrl(id)) c->Move();
     UpdateForcus();
     return acted;

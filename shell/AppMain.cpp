@@ -67,9 +67,9 @@ void AddPathDelimiter(std::string& path)
     if (!(last == path.size() - 1 && path[last] == '\\')) path += '\\';
 }
 
-CDIBBaseScreen* GetStartGameScreen()
+void SetupGameScreens()
 {
-    TRACE("GetStartGameScreen");
+    TRACE("SetupGameScreens");
     // The built-in layouts, overwritten once from each screen's definition file,
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
@@ -78,6 +78,12 @@ CDIBBaseScreen* GetStartGameScreen()
     CDIBSaveLoadScreen::SetupStatic();
     CDIBOmakeScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
+}
+
+CDIBBaseScreen* GetStartGameScreen()
+{
+    TRACE("GetStartGameScreen");
+    SetupGameScreens();
     // No game screen to begin with: the window closes through its normal
     // shut-down.
     return nullptr;

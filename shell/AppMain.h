@@ -40,6 +40,9 @@ std::string FindInstallPath();
 // True when the last FindInstallPath took the folder from the registry stand-in.
 bool InstallPathFromRegistry();
 
+// Reads every game screen's layout from its definition file, in the game's
+// order (GetStartGameScreen does it first).
+void SetupGameScreens();
 // The first screen, or null when there is none.
 CDIBBaseScreen* GetStartGameScreen();
 

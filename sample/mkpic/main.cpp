@@ -12,6 +12,11 @@
 //   star CX CY R1 R2 POINTS C         filled star (outer radius R1, inner R2)
 //   stripes ANGLE PERIOD C0 C1        bands across the canvas at ANGLE degrees
 //   dots SEED COUNT RMIN RMAX C       random soft discs (fixed sequence per seed)
+//   label X Y SCALE C TEXT            TEXT (the rest of the line) in a 5 x 7 pixel
+//                                     font, each font pixel SCALE x SCALE, top left at
+//                                     (X,Y); letters A-Z (lower case drawn as upper),
+//                                     digits, space and < > ? ! . - /
+//   clabel CX CY SCALE C TEXT         the same, centred on (CX,CY)
 //   element X Y W H                   an element of a sprite sheet (draws nothing);
 //                                     the elements, in order, go to ELEMENTS.txt
 //                                     ("x y width height" a line) for mkmgd --elements
@@ -93,6 +98,77 @@ public:
     int width = 0, height = 0;
     std::vector<Color> px;
 };
+
+// The 5 x 7 label font: seven rows of five bits, the leftmost pixel the highest bit.
+struct Glyph {
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}}, {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
+    {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}}, {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
+    {'/', {0x01, 0x02, 0x02, 0x04, 0x08, 0x08, 0x10}}, {' ', {0, 0, 0, 0, 0, 0, 0}},
+};
+constexpr int kGlyphW = 5, kGlyphH = 7, kGlyphAdvance = 6;
+
+const Glyph* FindGlyph(char c)
+{
+    c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const Glyph& g : kGlyphs)
+        if (g.c == c) return &g;
+    return nullptr;
+}
+
+// The text's size in font pixels: SCALE x (6 per letter less the last gap) by 7.
+int LabelWidth(const std::string& text, int scale)
+{
+    return text.empty() ? 0 : (int(text.size()) * kGlyphAdvance - 1) * scale;
+}
+
+// False for a letter the font does not have.
+bool DrawLabel(Canvas& canvas, int x, int y, int scale, const Color& c, const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* g = FindGlyph(text[i]);
+        if (!g) return false;
+        for (int row = 0; row < kGlyphH; ++row)
+            for (int col = 0; col < kGlyphW; ++col) {
+                if (!((g->rows[row] >> (kGlyphW - 1 - col)) & 1)) continue;
+                const int px = x + (int(i) * kGlyphAdvance + col) * scale, py = y + row * scale;
+                for (int dy = 0; dy < scale; ++dy)
+                    for (int dx = 0; dx < scale; ++dx) canvas.Over(px + dx, py + dy, c);
+            }
+    }
+    return true;
+}
+
+// The rest of a recipe line after the words read so far, without the blank before it.
+std::string RestOfLine(std::istringstream& words)
+{
+    std::string rest;
+    std::getline(words, rest);
+    const size_t first = rest.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string() : rest.substr(first);
+}
 
 // A small fixed generator so that recipes draw the same picture everywhere.
 uint32_t NextRandom(uint32_t& state)
@@ -231,6 +307,18 @@ bool Run(const std::string& recipePath, Canvas& canvas, std::vector<Element>& el
                         if (d > 0) canvas.Over(x, y, c, d > 1.5f ? 1.0f : d / 1.5f);
                     }
             }
+        } else if (op == "label" || op == "clabel") {
+            int x, y, scale;
+            std::string cs;
+            Color c;
+            if (!(words >> x >> y >> scale >> cs) || scale < 1 || scale > 16 || !ParseColor(cs, c))
+                return fail(op + " X Y SCALE C TEXT");
+            const std::string text = RestOfLine(words);
+            if (op == "clabel") {
+                x -= LabelWidth(text, scale) / 2;
+                y -= kGlyphH * scale / 2;
+            }
+            if (!DrawLabel(canvas, x, y, scale, c, text)) return fail("a letter the label font does not have");
         } else if (op == "element") {
             Element e;
             if (!(words >> e.x >> e.y >> e.w >> e.h) || e.x < 0 || e.y < 0 || e.w < 0 || e.h < 0 ||

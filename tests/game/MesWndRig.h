@@ -2,6 +2,8 @@
 // The message window driven directly: services with a sprite cache over an MGD
 // folder of generated pictures, the game state, an input poller whose key
 // records each frame sets, message boxes recorded, fake glyphs by default.
+// The services also keep every change of screen with its effects and music
+// change, and hand them to a real screen flow when a test installs one.
 //
 // Pictures (made with the MGD encoder):
 //   GAME_P.MGD  element 0 the window frame (kFrameW x kFrameH, a flat colour
@@ -29,6 +31,7 @@
 #include "resources/CFileJoin.h"
 #include "scenario/CMesTextBuffer.h"
 #include "scenario/CSaveData.h"
+#include "shell/CRootFlow.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
 #include "tools/lib/Mgd.h"
@@ -65,6 +68,58 @@ inline void WriteMgd(const std::string& path, int w, int h, const std::vector<ui
     ASSERT_TRUE(keva_tools::EncodeMgd(s, mgd::kCodecRaw, elements, 6, file));
     WriteFileBytes(path, std::string(file.begin(), file.end()));
 }
+
+// What a change of screen was handed.
+struct ScreenChange {
+    bool isReturn = false;
+    bool hasEffect = false, hasSecond = false, hasBgm = false;
+    OVPARAM effect = {}, second = {};
+    BGMCHANGE bgm = {};
+    CDIBBaseScreen* next = nullptr;  // ChangeScreen
+    bool keep = false;
+    int32_t count = 0;  // ReturnScreen
+};
+
+class GameServices : public TestServices {
+public:
+    void ChangeScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, CDIBBaseScreen* next,
+                      bool keep) override
+    {
+        ScreenChange c = Record(false, effect, second, bgm);
+        c.next = next;
+        c.keep = keep;
+        calls.push_back(c);
+        if (flow)
+            flow->ChangeScreen(effect, second, bgm, next, keep);
+        else
+            TestServices::ChangeScreen(effect, second, bgm, next, keep);
+    }
+    void ReturnScreen(const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm, int32_t count) override
+    {
+        ScreenChange c = Record(true, effect, second, bgm);
+        c.count = count;
+        calls.push_back(c);
+        if (flow)
+            flow->ReturnScreen(effect, second, bgm, count);
+        else
+            TestServices::ReturnScreen(effect, second, bgm, count);
+    }
+    bool IsScreenChanging() const override { return flow && flow->IsChanging(); }
+
+    std::vector<ScreenChange> calls;
+    CRootFlow* flow = nullptr;
+
+private:
+    static ScreenChange Record(bool isReturn, const OVPARAM* effect, const OVPARAM* second, const BGMCHANGE* bgm)
+    {
+        ScreenChange c;
+        c.isReturn = isReturn;
+        if ((c.hasEffect = effect != nullptr)) c.effect = *effect;
+        if ((c.hasSecond = second != nullptr)) c.second = *second;
+        if ((c.hasBgm = bgm != nullptr)) c.bgm = *bgm;
+        return c;
+    }
+};
 
 class MesWndRig {
 public:
@@ -136,9 +191,9 @@ public:
         return !wnd->IsAnimating();
     }
 
-    // One frame of `ms`: the keys pressed (and held) in this frame, the wheel.
-    void Frame(std::initializer_list<uint8_t> pressed = {}, std::initializer_list<uint8_t> held = {},
-               int16_t wheel = 0, int32_t ms = 30)
+    // The input of a frame: the keys pressed (and held) in it, the wheel.
+    void SetInput(std::initializer_list<uint8_t> pressed = {}, std::initializer_list<uint8_t> held = {},
+                  int16_t wheel = 0)
     {
         for (auto& k : input.mKey) k = CInput::KeyData{};
         for (uint8_t k : pressed) {
@@ -148,6 +203,12 @@ public:
         for (uint8_t k : held) input.mKey[k].bDown = 1;
         input.mWheel = {};
         input.mWheel.delta = wheel;
+    }
+    // One frame of `ms`: the keys pressed (and held) in this frame, the wheel.
+    void Frame(std::initializer_list<uint8_t> pressed = {}, std::initializer_list<uint8_t> held = {},
+               int16_t wheel = 0, int32_t ms = 30)
+    {
+        SetInput(pressed, held, wheel);
         wnd->Move(ms);
         ++frames;
     }
@@ -195,7 +256,7 @@ public:
     std::string Root() const { return mRoot; }
     void RemoveMgd(const std::string& file) { platform::RemoveFile(mRoot + "/MGD/" + file); }
 
-    TestServices services;
+    GameServices services;
     CSaveData save;
     CInput input;
     platform::FakeMessageBox mBoxes;

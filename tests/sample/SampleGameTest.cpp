@@ -1,6 +1,7 @@
-// The sample game: its scenario sources assemble, and the built install folder
-// plays from the first scene to END through snrplay without a script error,
-// with its music, voice and effect, and ends on black.
+// The sample game: its scenario and screen sources assemble, and the built
+// install folder plays from the first scene to END through snrplay (the game's
+// scenario screen, its message window and choices, clicks scripted) without a
+// script error, with its music, voice and effect, and ends on black.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,20 +34,45 @@ bool Exists(const std::string& path)
 
 bool Built() { return Exists(kGame + "/MSD/START.MSD") && Exists(kPlayer); }
 
-// Runs snrplay on `game` in `dir`, its output kept in dir/stdout.txt and dir/stderr.txt.
-keva_test::ProcessResult Play(const std::string& dir, const std::vector<std::string>& args,
-                              const std::string& game = kGame)
-{
-    std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >stdout.txt 2>stderr.txt", kPlayer, "--game", game};
-    all.insert(all.end(), args.begin(), args.end());
-    return keva_test::RunProgram("/bin/sh", all, dir, kHeadless, 60000);
-}
-
 std::string ReadText(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     platform::ReadWholeFile(path, bytes);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// A game folder of the run's own in dir/game: the built data sources linked,
+// its own "Novel.ini" (the built one unless given) and its own SAVE folder,
+// which the save points write.
+std::string GameFolder(const std::string& dir, const std::string& ini = ReadText(kGame + "/Novel.ini"))
+{
+    const std::string game = dir + "/game";
+    std::filesystem::create_directory(game);
+    for (const char* source : {"DATA", "MGD", "MSD", "SE", "BGM", "VOICE"})
+        std::filesystem::create_directory_symlink(kGame + "/" + source, game + "/" + source);
+    keva_test::WriteFileBytes(game + "/Novel.ini", ini);
+    return game;
+}
+
+// Runs snrplay on a game folder of its own in `dir` (or on `game`), its output
+// kept in dir/stdout.txt and dir/stderr.txt.
+keva_test::ProcessResult Play(const std::string& dir, const std::vector<std::string>& args, std::string game = "")
+{
+    if (game.empty()) game = GameFolder(dir);
+    std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >stdout.txt 2>stderr.txt", kPlayer, "--game", game};
+    all.insert(all.end(), args.begin(), args.end());
+    return keva_test::RunProgram("/bin/sh", all, dir, kHeadless, 60000);
+}
+
+// The player's clicks: every 15 frames, in turn on the first choice inside the
+// message window and on the first item of the choice screen. Anywhere else
+// (neither is on a window button) they end the message window's click waits.
+const std::vector<std::string> kClicks = {"--click-every", "15:230,526;400,222"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.begin(), more.begin(), more.end());
+    return args;
 }
 
 // Root mean square of both channels over [from, to) seconds.
@@ -76,7 +102,7 @@ bool AllBlack(const std::string& png)
 
 TEST(SampleGameTest, ScenarioSourcesAssemble)
 {
-    for (const char* name : {"START", "SCENE02", "ACTIONS", "EFFECTS"}) {
+    for (const char* name : {"START", "SCENE02", "ACTIONS", "EFFECTS", "MESWND"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> text;
         ASSERT_TRUE(platform::ReadWholeFile(kSource + "/scenario/" + name + ".snr", text));
@@ -87,16 +113,19 @@ TEST(SampleGameTest, ScenarioSourcesAssemble)
 
 // Headless run of the built sample: both scenes to END (exit 0 only then), a
 // picture on the way that is neither empty nor black, the music, her voice and
-// the chime read without an error, sound in the mix, and black at the end.
+// the chime read without an error, sound in the mix, the save points' settings
+// save written, and black at the end.
 TEST(SampleGameTest, PlaysFromTheFirstSceneToEnd)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
     const std::string dir = keva_test::MakeTempDir("sample_play");
-    keva_test::ProcessResult r =
-        Play(dir, {"--headless", "3000", "--png", "40:frame40.png", "--png-end", "end.png", "--wav", "run.wav", "START"});
+    keva_test::ProcessResult r = Play(dir, With({"--headless", "3000", "--png", "40:frame40.png", "--png-end",
+                                                 "end.png", "--wav", "run.wav", "START"},
+                                                kClicks));
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");  // no read error box, no script error
+    EXPECT_TRUE(Exists(dir + "/game/SAVE/CONFIG.SAV"));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(platform::ReadWholeFile(dir + "/frame40.png", bytes));
     EXPECT_GT(bytes.size(), 1000u);
@@ -111,7 +140,8 @@ TEST(SampleGameTest, PlaysFromTheFirstSceneToEnd)
     EXPECT_GT(Rms(pcm, 6.0, 7.0), 300.0);        // and plays on through the scenes
 }
 
-// A scene that cannot reach END within the frames given fails the run.
+// A scene that cannot reach END within the frames given fails the run: without
+// clicks the first message waits for ever.
 TEST(SampleGameTest, FailsWhenEndDoesNotComeWithinTheFrames)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
@@ -130,7 +160,7 @@ TEST(SampleGameTest, ActionsAndEffectsScenesEndOnBlack)
     for (const char* scene : {"ACTIONS", "EFFECTS"}) {
         SCOPED_TRACE(scene);
         const std::string dir = keva_test::MakeTempDir(std::string("sample_play_") + scene);
-        keva_test::ProcessResult r = Play(dir, {"--headless", "3000", "--png-end", "end.png", scene});
+        keva_test::ProcessResult r = Play(dir, With({"--headless", "3000", "--png-end", "end.png", scene}, kClicks));
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(ReadText(dir + "/stderr.txt"), "");
@@ -165,7 +195,7 @@ TEST(SampleGameTest, PlaysWithNoneEffect)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
     const std::string dir = keva_test::MakeTempDir("sample_play_none");
-    keva_test::ProcessResult r = Play(dir, {"--headless", "3000", "--none-effect", "START"});
+    keva_test::ProcessResult r = Play(dir, With({"--headless", "3000", "--none-effect", "START"}, kClicks));
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
 }
@@ -176,21 +206,16 @@ TEST(SampleGameTest, SnrplayTakesTheGamesSettings)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
     const std::string dir = keva_test::MakeTempDir("sample_settings");
-    const std::string game = dir + "/game";
-    std::filesystem::create_directory(game);
-    for (const char* source : {"DATA", "MGD", "MSD", "SE", "BGM", "VOICE"})
-        std::filesystem::create_directory_symlink(kGame + "/" + source, game + "/" + source);
     std::string ini = ReadText(kGame + "/Novel.ini");
     const size_t at = ini.find("NoneEffect=0");
     ASSERT_NE(at, std::string::npos);
     ini.replace(at, 12, "NoneEffect=1");
-    keva_test::WriteFileBytes(game + "/Novel.ini", ini);
 
     const std::string byOption = dir + "/option", bySetting = dir + "/setting", plain = dir + "/plain";
     for (const std::string& d : {byOption, bySetting, plain}) std::filesystem::create_directory(d);
-    ASSERT_EQ(Play(byOption, {"--headless", "3000", "--none-effect", "START"}).status, 0);
-    ASSERT_EQ(Play(bySetting, {"--headless", "3000", "START"}, game).status, 0);
-    ASSERT_EQ(Play(plain, {"--headless", "3000", "START"}).status, 0);
+    ASSERT_EQ(Play(byOption, With({"--headless", "3000", "--none-effect", "START"}, kClicks)).status, 0);
+    ASSERT_EQ(Play(bySetting, With({"--headless", "3000", "START"}, kClicks), GameFolder(bySetting, ini)).status, 0);
+    ASSERT_EQ(Play(plain, With({"--headless", "3000", "START"}, kClicks)).status, 0);
     EXPECT_EQ(ReadText(bySetting + "/stdout.txt"), ReadText(byOption + "/stdout.txt"));
     EXPECT_NE(ReadText(bySetting + "/stdout.txt"), ReadText(plain + "/stdout.txt"));
 }

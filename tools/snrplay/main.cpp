@@ -1,4 +1,4 @@
-// snrplay: runs one compiled scenario with the base interpreter.
+// snrplay: plays one compiled scenario on the game's scenario screen.
 //
 //   snrplay [options] SCRIPT        (options and exit status: kUsage, or --help)
 //
@@ -7,6 +7,10 @@
 // players are made as the main window makes them. Headless, they play into a
 // mixer pulled once a frame by the frame time (simulated time, no audio
 // hardware), and --wav keeps what it mixed.
+// The scenario screen runs in the screen flow with its message window, the
+// choice screen, the confirmation dialog and the options; screens the game
+// does not have yet do nothing for their buttons, and the scenario's way back
+// to the title ends the run.
 // In a window the program runs until the script ends, fails or the window is
 // closed. Headless, END must come within the frames given: a script still
 // running after them is a failure (a stuck script must not pass for a good one).
@@ -33,12 +37,14 @@
 #include "platform/Window.h"
 #include "platform/ByteStream.h"
 #include "resources/CFileJoin.h"
-#include "scenario/CDIBSnrBaseScreen.h"
-#include "scenario/CSaveData.h"
-#include "scenario/CSnrBuffer.h"
-#include "scenario/SnrCommands.h"
+#include "framework/CDIBBaseScreen.h"
 #include "framework/CInput.h"
+#include "game/CDIBSnrScreen.h"
+#include "game/ScreenOpeners.h"
+#include "scenario/CSaveData.h"
+#include "shell/AppMain.h"
 #include "shell/CMainWindow.h"
+#include "shell/CRootFlow.h"
 #include "core/DebugCompanion.h"
 #include "core/GameConst.h"
 #include "core/InstallPath.h"
@@ -60,11 +66,15 @@ struct Options {
     int frameMs = 30;
     bool noneEffect = false;
     std::set<int> clicks;
+    int clickEvery = 0;
+    std::vector<std::pair<int, int>> clickPoints;
+    std::vector<std::pair<int, uint8_t>> keys;
 };
 
 constexpr const char* kUsage =
     "usage: snrplay [--game DIR] [--headless N] [--png FRAME:FILE]... [--png-every K:DIR]\n"
-    "               [--png-end FILE] [--wav FILE] [--frame-ms MS] [--none-effect] [--click FRAME]... SCRIPT\n"
+    "               [--png-end FILE] [--wav FILE] [--frame-ms MS] [--none-effect] [--click F]...\n"
+    "               [--click-every K[:X,Y[;X,Y]...]] [--key F:NAME]... SCRIPT\n"
     "Plays one compiled scenario of a game folder (\"START\" finds MSD/START.MSD).\n"
     "  --game DIR         the game folder (default: the current folder)\n"
     "  --headless N       no window; at most N frames, and END must come within them\n"
@@ -74,7 +84,13 @@ constexpr const char* kUsage =
     "  --wav FILE         (headless) write the sound of the run as a WAV file\n"
     "  --frame-ms MS      frame time in ms (default 30)\n"
     "  --none-effect      transitions and waits end at once\n"
-    "  --click F          (headless) a left click in frame F; repeatable\n"
+    "  --click F          (headless) a left click in frame F (let go in F + 1); repeatable\n"
+    "  --click-every K    (headless) a left click in every K-th frame\n"
+    "  --click-every K:X,Y;X,Y...\n"
+    "                     (headless) every K-th frame (K >= 3) the mouse moves to the next\n"
+    "                     point of the list, in turn, and clicks there in the two frames after\n"
+    "  --key F:NAME       (headless) a key pressed in frame F: RETURN, ESCAPE, SPACE,\n"
+    "                     RBUTTON, CONTROL (held that frame); repeatable\n"
     "Exit status: 0 END reached (or the window closed), 1 cannot start, 2 bad options,\n"
     "3 script error, 4 no END within the headless frames.\n";
 
@@ -107,6 +123,39 @@ bool ParseOptions(int argc, char** argv, Options& o)
         } else if (a == "--frame-ms") o.frameMs = std::atoi(value().c_str());
         else if (a == "--none-effect") o.noneEffect = true;
         else if (a == "--click") o.clicks.insert(std::atoi(value().c_str()));
+        else if (a == "--click-every") {
+            // K, or K:X,Y;X,Y...
+            const std::string v = value();
+            const size_t colon = v.find(':');
+            o.clickEvery = std::atoi(v.substr(0, colon).c_str());
+            if (o.clickEvery <= 0) return false;
+            if (colon != std::string::npos) {
+                if (o.clickEvery < 3) return false;
+                std::string rest = v.substr(colon + 1);
+                while (!rest.empty()) {
+                    const size_t semi = rest.find(';');
+                    const std::string point = rest.substr(0, semi);
+                    const size_t comma = point.find(',');
+                    if (comma == std::string::npos) return false;
+                    o.clickPoints.emplace_back(std::atoi(point.substr(0, comma).c_str()),
+                                               std::atoi(point.substr(comma + 1).c_str()));
+                    rest = semi == std::string::npos ? std::string() : rest.substr(semi + 1);
+                }
+            }
+        } else if (a == "--key") {
+            const std::string v = value();
+            const size_t colon = v.find(':');
+            if (colon == std::string::npos) return false;
+            const std::string name = v.substr(colon + 1);
+            uint8_t key = 0;
+            if (name == "RETURN") key = VK_RETURN;
+            else if (name == "ESCAPE") key = VK_ESCAPE;
+            else if (name == "SPACE") key = VK_SPACE;
+            else if (name == "RBUTTON") key = VK_RBUTTON;
+            else if (name == "CONTROL") key = VK_CONTROL;
+            else return false;
+            o.keys.emplace_back(std::atoi(v.substr(0, colon).c_str()), key);
+        }
         else if (!a.empty() && a[0] == '-') return false;
         else if (o.script.empty()) o.script = a;
         else return false;
@@ -231,6 +280,54 @@ private:
     uint64_t mReads = 0;
 };
 
+// The flow of the run: the script named on the command line is the one that
+// must be readable, not the game's first scene.
+class PlayFlow : public CRootFlow {
+protected:
+    bool CheckStartScenario() override { return true; }
+};
+
+// What stands for the title: the scenario has ended when it is current. Black.
+class EndScreen : public CDIBBaseScreen {
+public:
+    EndScreen() : CDIBBaseScreen(nullptr) {}
+};
+
+// The headless input of frame n: the keys of the frame, the scripted clicks.
+void ScriptInput(const Options& o, int n, CInput& input)
+{
+    for (auto& k : input.mKey) k = CInput::KeyData{};
+    input.mbMouseActive = 0;
+    auto press = [&input](uint8_t key) {
+        CInput::KeyData& k = input.mKey[key];
+        k.bPush = k.bDown = k.bTrigger = 1;
+    };
+    auto release = [&input](uint8_t key) { input.mKey[key].bRelease = 1; };
+    for (const auto& [frame, key] : o.keys)
+        if (frame == n) press(key);
+    if (o.clicks.count(n)) press(VK_LBUTTON);
+    if (o.clicks.count(n - 1)) release(VK_LBUTTON);
+    if (o.clickEvery <= 0) return;
+    const int phase = n % o.clickEvery;
+    if (o.clickPoints.empty()) {
+        if (phase == 0) press(VK_LBUTTON);
+        if (phase == 1 && n > 1) release(VK_LBUTTON);
+        return;
+    }
+    // Move, press, let go: a click that a button takes.
+    const auto& point = o.clickPoints[size_t(n / o.clickEvery) % o.clickPoints.size()];
+    if (phase == 0) {
+        input.mnInputMode = 1;
+        input.mnMouseX = point.first;
+        input.mnMouseY = point.second;
+        input.mbMouseActive = 1;
+    } else if (phase == 1) {
+        press(VK_LBUTTON);
+    } else if (phase == 2) {
+        release(VK_LBUTTON);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,19 +376,35 @@ int main(int argc, char** argv)
     }
     w.LoadDebugLib();
 
-    auto screen = std::make_unique<CDIBSnrBaseScreen>(nullptr);
-    SnrScreenParam param{};
-    CopyFixed(param.szScript, sizeof(param.szScript), o.script);
-    if (!screen->Initialize(&param)) return 1;
-    if (!screen->mpBuffer->Read(o.script.c_str())) {
-        std::fprintf(stderr, "snrplay: cannot read scenario %s\n", o.script.c_str());
+    // The screens' layouts from the game's definition files, as at its start.
+    SetupGameScreens();
+    // The screen flow with the scenario screen, as the main window starts its
+    // first screen; leaving for the title brings the end screen in.
+    EndScreen* end = nullptr;
+    GetScreenMakers().title = [&end](int32_t) -> CDIBBaseScreen* {
+        auto* screen = new EndScreen();
+        if (!screen->Initialize()) {
+            delete screen;
+            return nullptr;
+        }
+        end = screen;
+        return screen;
+    };
+    auto* flow = new PlayFlow();
+    w.mpRootFlow = flow;
+    if (!flow->Initialize()) return 1;
+    CDIBSnrScreen* screen = CDIBSnrScreen::MakeNewGame(o.script, "");
+    if (!screen) {
+        std::fprintf(stderr, "snrplay: cannot start scenario %s\n", o.script.c_str());
         return 1;
     }
-    w.mpSaveData->SetSnrFileName(o.script.c_str());
-    debugcompanion::OnSnrFileChange(o.script.c_str());
+    OVPARAM first;
+    first.Clear();
+    first.nEffect = OV_BLT;
+    first.time.nTime = 1;
+    flow->ChangeScreen(&first, nullptr, nullptr, screen, false);
 
-    CDIBImage frame;
-    frame.Create(game::kClientWidth, game::kClientHeight);
+    CDIBImage* present = w.mpDirtyRgn->mpImage;
     int status = 0;
     for (int n = 1;; ++n) {
         if (headless && n > o.headless) {
@@ -306,37 +419,29 @@ int main(int argc, char** argv)
             if (g_closeRequested) break;
             services->mInput.Poll();
         } else {
-            for (auto& k : services->mInput.mKey) k = CInput::KeyData{};
-            if (o.clicks.count(n)) services->mInput.mKey[VK_LBUTTON].bPush = services->mInput.mKey[VK_LBUTTON].bDown = 1;
+            ScriptInput(o, n, services->mInput);
         }
         w.mpDirtyRgn->Flip();
         services->mWindow.MovePlayers(o.frameMs);
-        screen->Move(o.frameMs);
+        flow->Move(o.frameMs);
         w.mpDirtyRgn->MakeRgnData();
+        flow->Draw(present);
         if (window) {
-            screen->Draw(w.mpDirtyRgn->mpImage);
             w.mpDirtyRgn->BltDC(presenter.get());
         } else {
             services->MixFrame(o.frameMs, !o.wav.empty());
-            bool want = o.everyK > 0 && n % o.everyK == 0;
             for (auto& p : o.pngs)
-                if (p.first == n) want = true;
-            if (want) {
-                screen->CopyImage(&frame);
-                for (auto& p : o.pngs)
-                    if (p.first == n && !WritePng(frame, p.second))
-                        std::fprintf(stderr, "snrplay: cannot write %s\n", p.second.c_str());
-                if (o.everyK > 0 && n % o.everyK == 0) {
-                    char name[32];
-                    std::snprintf(name, sizeof(name), "/frame%05d.png", n);
-                    if (!WritePng(frame, o.everyDir + name))
-                        std::fprintf(stderr, "snrplay: cannot write %s%s\n", o.everyDir.c_str(), name);
-                }
+                if (p.first == n && !WritePng(*present, p.second))
+                    std::fprintf(stderr, "snrplay: cannot write %s\n", p.second.c_str());
+            if (o.everyK > 0 && n % o.everyK == 0) {
+                char name[32];
+                std::snprintf(name, sizeof(name), "/frame%05d.png", n);
+                if (!WritePng(*present, o.everyDir + name))
+                    std::fprintf(stderr, "snrplay: cannot write %s%s\n", o.everyDir.c_str(), name);
             }
         }
-        if (screen->IsHalted() || w.mbForceClose) {
-            const bool ended = screen->mpBuffer && screen->mpBuffer->HasFile() && !screen->mpBuffer->IsFinish() &&
-                               screen->mpBuffer->GetCmdID() == snr::kCmdEND;
+        const bool ended = end && flow->GetCurrentScreen() == end && !flow->IsChanging();
+        if (ended || w.mbForceClose) {
             status = ended ? 0 : 3;
             if (headless) std::printf("snrplay: stopped in frame %d (%s)\n", n, ended ? "END" : "script error");
             break;
@@ -346,18 +451,18 @@ int main(int argc, char** argv)
             if (spent < uint32_t(o.frameMs)) platform::SleepMs(uint32_t(o.frameMs) - spent);
         }
     }
-    if (!o.pngEnd.empty()) {
-        screen->CopyImage(&frame);
-        if (!WritePng(frame, o.pngEnd)) {
-            std::fprintf(stderr, "snrplay: cannot write %s\n", o.pngEnd.c_str());
-            if (status == 0) status = 1;
-        }
+    if (!o.pngEnd.empty() && !WritePng(*present, o.pngEnd)) {
+        std::fprintf(stderr, "snrplay: cannot write %s\n", o.pngEnd.c_str());
+        if (status == 0) status = 1;
     }
     if (!o.wav.empty() && !services->WriteWav(o.wav)) {
         std::fprintf(stderr, "snrplay: cannot write %s\n", o.wav.c_str());
         if (status == 0) status = 1;
     }
-    screen.reset();
+    // The screens go before the players they use.
+    w.mpRootFlow = nullptr;
+    delete flow;
+    GetScreenMakers().title = nullptr;
     w.ReleaseDebugLib();
     presenter.reset();
     if (window) platform::Window::Destroy(window);
