@@ -1,6 +1,9 @@
 // The save and load screen: layout rows, pages, slot captions, save and load.
 #include "game/CDIBSaveLoadScreen.h"
 
+#include "game/CDIBSnrScreen.h"
+#include "game/ScreenOpeners.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -164,6 +167,7 @@ SaveLoadLinks DefaultSaveLoadLinks()
 {
     SaveLoadLinks links;
     links.ask = AskConfirm;
+    links.makeLoadGame = [](int32_t slot) -> CDIBBaseScreen* { return CDIBSnrScreen::MakeLoadGame(slot, TitleMusic()); };
     return links;
 }
 

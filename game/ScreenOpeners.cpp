@@ -7,6 +7,7 @@
 #include "game/CDIBGameScreen.h"
 #include "game/CDIBMovieScreen.h"
 #include "game/CDIBOptionScreen.h"
+#include "game/CDIBSaveLoadScreen.h"
 #include "media/CBGMBuffer.h"
 #include "platform/ByteStream.h"
 
@@ -30,6 +31,7 @@ ScreenMakers DefaultMakers()
     m.movie = [](CBaseGame* owner, const MovieParam& param) -> CDIBBaseScreen* {
         return MakeScreen<CDIBMovieScreen>(owner, &param);
     };
+    m.saveLoad = [](CBaseGame* owner, bool save) -> CDIBBaseScreen* { return CDIBSaveLoadScreen::Make(owner, save); };
     return m;
 }
 

@@ -42,7 +42,8 @@ struct ScreenMakers {
     // The confirmation dialog (default: CDIBConfScreen). Unset: the buttons
     // that ask (back to the title, quit) do nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner, const ConfParam& param)> conf;
-    // Unset: the save and load buttons do nothing.
+    // The save and load screen (default: CDIBSaveLoadScreen). Unset: the save
+    // and load buttons do nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner, bool save)> saveLoad;
     // The options (default: CDIBOptionScreen). Unset: the button does nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner)> option;
