@@ -37,6 +37,7 @@
 #include "graphics/CVector.h"
 #include "graphics/DIBVERTEX.h"
 #include "graphics/OVPARAM.h"
+#include "graphics/Saturate.h"
 
 class CDIBSprite;
 
@@ -162,15 +163,6 @@ inline float OverlapProgress(const CDIBOverlap& ov)
     return std::clamp(float(ov.mnTime) / float(ov.mnMaxTime), 0.0f, 1.0f);
 }
 
-// trunc(v) as a 32-bit integer, saturated at the ends of the range; NaN gives 0.
-inline int32_t OverlapTrunc(float v)
-{
-    if (std::isnan(v)) return 0;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
 // The state of an effect that keeps only its record's mode (Twist, Kacchin),
 // and its start: Begin with the record's duration, then the state.
 struct OverlapModeState : OverlapState {
@@ -271,16 +263,6 @@ void DrawBlur(CDIBOverlap& ov, CDIBImage* target);
 
 // ---- Glass and RotDoor: pictures moved in space and projected back ----
 
-// A float truncated toward zero into a quad coordinate: NaN gives 0 and values
-// past 16 bits saturate, so no conversion is ever out of range.
-inline int16_t OverlapCoord(float v)
-{
-    if (v != v) return 0;
-    if (v <= -32768.0f) return -32768;
-    if (v >= 32767.0f) return 32767;
-    return static_cast<int16_t>(static_cast<int32_t>(v));
-}
-
 // View x projection of a camera at (0, 0, -distance) looking at the origin, up
 // +y, a quarter-turn field of view, aspect 1.
 inline CMatrix OverlapCamera(float distance, float farPlane, float nearPlane)
@@ -351,7 +333,7 @@ void ReleaseFilm(CDIBOverlap& ov);
 // before 0, and the fire's palette index and the fades follow it.
 inline float EffectProgress(const CDIBOverlap& ov) { return std::clamp(OverlapProgress(ov), 0.0f, 1.0f); }
 // trunc(v) held at 0 to 255 (NaN gives 0): an alpha byte from float maths.
-inline int32_t TruncAlpha(float v) { return v > 0.0f ? int32_t(std::min(v, 255.0f)) : 0; }
+inline int32_t TruncAlpha(float v) { return std::clamp(TruncSat32(v), 0, 255); }
 // White modulation with that alpha.
 inline uint32_t WhiteAlpha(int32_t alpha) { return uint32_t(alpha) << 24 | 0x00FFFFFFu; }
 // The whole picture copied to (0, 0) of the target; nothing without one.

@@ -8,11 +8,10 @@
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImagePixel.h"
+#include "graphics/Saturate.h"
 #include "core/Trace.h"
 
 namespace {
-
-int32_t Sat32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Truncation toward zero of a value that may lie beyond 32 bits: held at the
 // 32-bit range before the conversion.
