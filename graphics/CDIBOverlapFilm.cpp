@@ -105,8 +105,8 @@ void overlap::DrawFilm(CDIBOverlap& ov, CDIBImage* target)
     TRACE("CDIBOverlap::DrawFilm");
     FilmState* s = StateOf<FilmState>(ov);
     if (!s) return;
-    if (s->bFromFirst) CopyWhole(ov.mpFrom, target);
-    if (s->bToFirst) CopyWhole(ov.mpTo, target);
+    if (s->bFromFirst) OverlapCopyWhole(ov.mpFrom, target);
+    if (s->bToFirst) OverlapCopyWhole(ov.mpTo, target);
     if (s->pFilm) s->pFilm->Draw(target);
 }
 

@@ -162,7 +162,7 @@ void overlap::MoveGlass(CDIBOverlap& ov, int32_t)
 void overlap::DrawGlass(CDIBOverlap& ov, CDIBImage* target)
 {
     TRACE("CDIBOverlap::DrawGlass");
-    if (ov.mpTo) ov.mpTo->Copy(target, 0, 0, 0, 0, ov.mpTo->GetWidth(), ov.mpTo->GetHeight());
+    OverlapCopyWhole(ov.mpTo, target);
     GlassState* st = StateOf<GlassState>(ov);
     if (!st || !ov.mpFrom) return;
     for (GLASSPIECE& p : st->pieces) ov.mpFrom->StretchBltFast(target, &p.quad, kGlassBilinear);
