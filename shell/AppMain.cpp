@@ -25,7 +25,6 @@
 
 namespace {
 
-int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
 bool gInstallFromRegistry = false;
 
@@ -101,7 +100,7 @@ unsigned StartupSeed()
 bool InitApplication()
 {
     TRACE("InitApplication");
-    gOSVersionCode = GetOSVersionCode();
+    GetOSVersionCode();
 
     SetInstallPath(FindInstallPath());
 
