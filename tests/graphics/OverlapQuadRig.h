@@ -20,8 +20,8 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
-#include "graphics/MGDFile.h"
 #include "graphics/OVPARAM.h"
+#include "tests/support/ExpectedPicture.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/TestEnv.h"
 
@@ -95,31 +95,13 @@ inline void OnBothPaths(const std::function<void(const char* path)>& body)
     SetPixelPath(PixelPath::Auto);
 }
 
-inline std::string PngPath(const std::string& name)
-{
-    return std::string(KEVA_SOURCE_DIR) + "/tests/graphics/overlap_png/" + name + ".png";
-}
-
 // The image against its expected picture overlap_png/<name>.png, pixel for pixel.
 inline ::testing::AssertionResult MatchesPicture(const CDIBImage& image, const std::string& name)
 {
-    const std::string path = PngPath(name);
     const char* rewrite = std::getenv("KEVA_WRITE_OVERLAP_PNG");
-    const std::string bytes = (rewrite && *rewrite == '1') ? std::string() : keva_test::ReadFileBytes(path);
-    if (bytes.empty()) {
-        std::vector<uint8_t> png;
-        if (!mgd::EncodePng(image.GetBits(), image.GetWidth(), image.GetHeight(), true, 8, png))
-            return ::testing::AssertionFailure() << "could not encode " << path;
-        keva_test::WriteFileBytes(path, std::string(png.begin(), png.end()));
-        return ::testing::AssertionFailure() << "wrote " << path << ": look at it and keep it";
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    if (!mgd::LoadPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, px, 255))
-        return ::testing::AssertionFailure() << "could not read " << path;
-    if (w != image.GetWidth() || h != image.GetHeight())
-        return ::testing::AssertionFailure() << path << " is " << w << "x" << h;
-    return keva_test::ImageEquals(image, px) << " against " << name;
+    return keva_test::MatchesExpectedPicture(image, "tests/graphics/overlap_png/" + name + ".png",
+                                             rewrite && *rewrite == '1')
+           << " against " << name;
 }
 
 // A TO whose every pixel names its own place (x in bits 12-23, y in bits 0-11),
