@@ -2,8 +2,8 @@
 // What the tests of the moving-picture transitions (Rotate, Twist, Bound,
 // Kacchin) share: a checkerboard FROM and a gradient TO of 800 x 600, a target
 // that shows FROM as the owner did before the start, starts from records, the
-// clock run in 30 ms frames on both pixel paths, and the expected pictures kept
-// as PNGs in overlap_png/ next to the tests.
+// clock run in 30 ms frames (both of OverlapModeRig.h) on both pixel paths, and
+// the expected pictures kept as PNGs in overlap_png/ next to the tests.
 //
 // A missing expected picture is written from what the effect drew, and the test
 // fails: look at it and keep it. KEVA_WRITE_OVERLAP_PNG=1 rewrites them all.
@@ -21,6 +21,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
 #include "graphics/OVPARAM.h"
+#include "tests/graphics/OverlapModeRig.h"
 #include "tests/support/ExpectedPicture.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/TestEnv.h"
@@ -52,15 +53,8 @@ inline std::vector<uint32_t> Build(const std::function<uint32_t(int, int)>& f)
     return v;
 }
 
-inline OVPARAM ModeRecord(int32_t id, int32_t time, int32_t mode)
-{
-    OVPARAM p;
-    p.Clear();
-    p.nEffect = id;
-    p.mode.nTime = time;
-    p.mode.nMode = mode;
-    return p;
-}
+using overlap_test::AdvanceTo;
+using overlap_test::ModeRecord;
 
 inline OVPARAM BoundRecord(int32_t time, int32_t mode, int32_t count, int32_t vx, int32_t vy)
 {
@@ -73,16 +67,6 @@ inline OVPARAM BoundRecord(int32_t time, int32_t mode, int32_t count, int32_t vx
     p.bound.nVecX = vx;
     p.bound.nVecY = vy;
     return p;
-}
-
-// Runs Move until the clock reads t (30 ms frames, the last one shorter);
-// with a target, draws into it after every Move, as the owner's frames do.
-inline void AdvanceTo(CDIBOverlap& ov, int32_t t, CDIBImage* drawEachFrame = nullptr)
-{
-    while (ov.mnTime < t) {
-        ov.Move(std::min(30, t - ov.mnTime));
-        if (drawEachFrame) ov.Draw(drawEachFrame);
-    }
 }
 
 // Runs body once on the exact and once on the packed pixel path.
