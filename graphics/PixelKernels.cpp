@@ -854,18 +854,7 @@ void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t 
     for (; x <= last; ++x, u += du, v += dv) BlendPacked(d + x, Sample<Anti>(source, u, v), c1);
 }
 
-// One row of the masked blend: target columns first..last of `out`, the source
-// place (u, v) at `first` and its step (16.16); columns first..maskedEnd have
-// mask bytes (mask indexed by column); `inside`: every place lies in the source.
-struct MaskedSpan {
-    uint32_t* out;
-    uint8_t* mask;
-    int32_t first, last, maskedEnd;
-    int64_t u, v, du, dv;
-    bool inside;
-};
-
-// The raster's masked blend of one span, with the packed or the exact pixel rule.
+// The masked blend of one span (BlendMaskedSpan), with the packed or the exact pixel rule.
 template <bool Packed>
 inline void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32_t colour) {
     const __m128i c16 = ColorLanes(colour);
@@ -883,7 +872,11 @@ inline void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32
     int64_t u = span.u, v = span.v;
     const int64_t du = span.du, dv = span.dv;
     int32_t x = span.first;
-    if (!span.inside) {
+    const int64_t n = int64_t(last) - x;
+    const int64_t uEnd = u + du * n, vEnd = v + dv * n;
+    const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
+                        (std::max(v, vEnd) >> 16) < sh;
+    if (!inside) {
         for (; x <= last; ++x, u += du, v += dv) {
             const int32_t su = int32_t(std::clamp<int64_t>(u >> 16, 0, sw - 1));
             const int32_t sv = int32_t(std::clamp<int64_t>(v >> 16, 0, sh - 1));
@@ -931,7 +924,6 @@ template <bool Packed>
 void MaskedRowsT(const SCANEDGE* edge, int32_t top, int32_t bottom, const MaskedTarget& target,
                  const SpanSource& source, uint32_t colour) {
     const int32_t tw = target.width, th = target.height;
-    const int32_t sw = source.width, sh = source.height;
     bool begun = false;
     for (int32_t row = top; row <= bottom; ++row) {
         const SCANEDGE& e = edge[row];
@@ -958,12 +950,8 @@ void MaskedRowsT(const SCANEDGE* edge, int32_t top, int32_t bottom, const Masked
         uint8_t* maskRow =
             target.mask && row < target.maskHeight ? target.mask + int64_t(row) * target.maskWidth : nullptr;
         if (x > last) continue;
-        const int64_t n = int64_t(last) - x;
-        const int64_t uEnd = u + du * n, vEnd = v + dv * n;
-        const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
-                            (std::max(v, vEnd) >> 16) < sh;
         const int32_t maskedEnd = maskRow ? std::min(last, target.maskWidth - 1) : x - 1;
-        const MaskedSpan run{target.bits + int64_t(row) * tw, maskRow, x, last, maskedEnd, u, v, du, dv, inside};
+        const MaskedSpan run{target.bits + int64_t(row) * tw, maskRow, x, last, maskedEnd, u, v, du, dv};
         MaskedSpanT<Packed>(run, source, colour);
     }
 }
@@ -1024,6 +1012,14 @@ void BlendMaskedRows(const SCANEDGE* edge, int32_t top, int32_t bottom, const Ma
         MaskedRowsT<true>(edge, top, bottom, target, source, color);
     else
         MaskedRowsT<false>(edge, top, bottom, target, source, color);
+}
+
+void BlendMaskedSpan(const MaskedSpan& span, const SpanSource& source, uint32_t color, bool packed) {
+    if (span.first > span.last) return;
+    if (packed)
+        MaskedSpanT<true>(span, source, color);
+    else
+        MaskedSpanT<false>(span, source, color);
 }
 
 void FillRow(uint32_t* row, int64_t n, uint32_t color)
