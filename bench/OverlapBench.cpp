@@ -134,16 +134,22 @@ void MoveDrawFrame(benchmark::State& state, const OVPARAM& record)
     MoveDrawFrame(state, record, int32_t(state.range(0)), 0);
 }
 
-// An effect of duration and mode over 1000 ms, at the argument (ms); its
-// per-frame work does not use the frame's time.
+// The record of an effect of duration and mode, over 1000 ms.
+OVPARAM ModeRecord(int32_t effect, int32_t mode)
+{
+    OVPARAM r;
+    r.Clear();
+    r.nEffect = effect;
+    r.mode.nTime = 1000;
+    r.mode.nMode = mode;
+    return r;
+}
+
+// An effect of duration and mode at the argument (ms); its per-frame work does
+// not use the frame's time.
 void MoveDrawFrame(benchmark::State& state, int32_t effect, int32_t mode)
 {
-    OVPARAM record;
-    record.Clear();
-    record.nEffect = effect;
-    record.mode.nTime = 1000;
-    record.mode.nMode = mode;
-    MoveDrawFrame(state, record, int32_t(state.range(0)), 0);
+    MoveDrawFrame(state, ModeRecord(effect, mode));
 }
 
 void BM_OverlapGlassBurst(benchmark::State& state) { MoveDrawFrame(state, OV_GLASS, 0); }
@@ -243,49 +249,22 @@ BENCHMARK(BM_OverlapBlurGrowRight)->Arg(500)->Unit(benchmark::kMillisecond);
 // ---- Rotate, Twist, Bound and Kacchin: one whole frame, Move and Draw ----
 namespace {
 
-// Starts the record's effect, brings the clock to the argument (ms) in 30 ms
-// frames, then times one frame there: a Move that leaves the clock where it is
-// and a Draw. The Fade row above, from the same run, is the yardstick.
-void QuadFrame(benchmark::State& state, OVPARAM record)
-{
-    Pictures& p = Shared();
-    CDIBOverlap ov;
-    ov.InitEffect(&p.from, &p.to, &record);
-    const int32_t at = int32_t(state.range(0));
-    while (ov.mnTime < at) ov.Move(at - ov.mnTime < 30 ? at - ov.mnTime : 30);
-    for (auto _ : state) {
-        ov.Move(0);
-        ov.Draw(&p.target);
-        benchmark::DoNotOptimize(p.target.GetBits());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kW * kH);
-}
-
-OVPARAM QuadRecord(int32_t effect, int32_t mode)
-{
-    OVPARAM r;
-    r.Clear();
-    r.nEffect = effect;
-    r.mode.nTime = 1000;
-    r.mode.nMode = mode;
-    return r;
-}
-
+// Each a whole frame at the argument (ms), as MoveDrawFrame times it (no
+// per-frame work). The Fade row above, from the same run, is the yardstick.
 OVPARAM BoundBench(int32_t mode, int32_t count, int32_t vx, int32_t vy)
 {
-    OVPARAM r = QuadRecord(OV_BOUND, mode);
+    OVPARAM r = ModeRecord(OV_BOUND, mode);
     r.bound.nCount = count;
     r.bound.nVecX = vx;
     r.bound.nVecY = vy;
     return r;
 }
 
-void BM_OverlapRotate(benchmark::State& state) { QuadFrame(state, QuadRecord(OV_ROTATE, 0)); }
-void BM_OverlapTwist(benchmark::State& state) { QuadFrame(state, QuadRecord(OV_TWIST, 0)); }
-void BM_OverlapBoundMove(benchmark::State& state) { QuadFrame(state, BoundBench(0, 2, -90, 120)); }
-void BM_OverlapBoundStretch(benchmark::State& state) { QuadFrame(state, BoundBench(1, 1, 160, 120)); }
-void BM_OverlapKacchin(benchmark::State& state) { QuadFrame(state, QuadRecord(OV_KACCHIN, 0)); }
+void BM_OverlapRotate(benchmark::State& state) { MoveDrawFrame(state, OV_ROTATE, 0); }
+void BM_OverlapTwist(benchmark::State& state) { MoveDrawFrame(state, OV_TWIST, 0); }
+void BM_OverlapBoundMove(benchmark::State& state) { MoveDrawFrame(state, BoundBench(0, 2, -90, 120)); }
+void BM_OverlapBoundStretch(benchmark::State& state) { MoveDrawFrame(state, BoundBench(1, 1, 160, 120)); }
+void BM_OverlapKacchin(benchmark::State& state) { MoveDrawFrame(state, OV_KACCHIN, 0); }
 
 }  // namespace
 

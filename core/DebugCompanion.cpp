@@ -13,11 +13,12 @@ std::string& Name()
     return name;
 }
 
-// The export of the loaded library, looked up now; null when either is missing.
-template <typename Fn>
-Fn Export(const char* symbol)
+// Calls the export of the loaded library, looked up now, with the report's own
+// argument types; nothing when either is missing.
+template <typename... Args>
+void Report(const char* symbol, Args... args)
 {
-    return reinterpret_cast<Fn>(GetServices().FindDebugExport(symbol));
+    if (auto f = reinterpret_cast<void (*)(Args...)>(GetServices().FindDebugExport(symbol))) f(args...);
 }
 
 }  // namespace
@@ -40,70 +41,48 @@ void Release(std::unique_ptr<platform::Library>& library)
     library.reset();
 }
 
-void OnSnrFileChange(const char* fileName)
-{
-    if (auto f = Export<void (*)(const char*)>("ZRDOnSnrFileChange")) f(fileName ? fileName : "");
-}
-void OnSnrCmdChange(int32_t position)
-{
-    if (auto f = Export<void (*)(int32_t)>("ZRDOnSnrCmdChange")) f(position);
-}
-void OnUpdateValue(int32_t index, int32_t value)
-{
-    if (auto f = Export<void (*)(int32_t, int32_t)>("ZRDOnUpdateValue")) f(index, value);
-}
-void OnLayOverlap()
-{
-    if (auto f = Export<void (*)()>("ZRDOnLayOverlap")) f();
-}
+void OnSnrFileChange(const char* fileName) { Report("ZRDOnSnrFileChange", fileName ? fileName : ""); }
+void OnSnrCmdChange(int32_t position) { Report("ZRDOnSnrCmdChange", position); }
+void OnUpdateValue(int32_t index, int32_t value) { Report("ZRDOnUpdateValue", index, value); }
+void OnLayOverlap() { Report("ZRDOnLayOverlap"); }
 void OnUpdateLayImage(int32_t page, int32_t layer, const char* imageName, int32_t width, int32_t height,
                       const void* pixels)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, const char*, int32_t, int32_t, const void*)>(
-            "ZRDOnUpdateLayImage"))
-        f(page, layer, imageName ? imageName : "", width, height, pixels);
+    Report("ZRDOnUpdateLayImage", page, layer, imageName ? imageName : "", width, height, pixels);
 }
 void OnUpdateLayDrawPos(int32_t page, int32_t layer, int32_t x, int32_t y, int32_t z)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t, int32_t, int32_t)>("ZRDOnUpdateLayDrawPos"))
-        f(page, layer, x, y, z);
+    Report("ZRDOnUpdateLayDrawPos", page, layer, x, y, z);
 }
 void OnUpdateLayDrawSize(int32_t page, int32_t layer, int32_t width, int32_t height)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t, int32_t)>("ZRDOnUpdateLayDrawSize"))
-        f(page, layer, width, height);
+    Report("ZRDOnUpdateLayDrawSize", page, layer, width, height);
 }
-void OnUpdateLayColor(int32_t page, int32_t layer, uint32_t argb)
-{
-    if (auto f = Export<void (*)(int32_t, int32_t, uint32_t)>("ZRDOnUpdateLayColor")) f(page, layer, argb);
-}
-void OnUpdateLayBlend(int32_t page, int32_t layer, int32_t blend)
-{
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t)>("ZRDOnUpdateLayBlend")) f(page, layer, blend);
-}
+void OnUpdateLayColor(int32_t page, int32_t layer, uint32_t argb) { Report("ZRDOnUpdateLayColor", page, layer, argb); }
+void OnUpdateLayBlend(int32_t page, int32_t layer, int32_t blend) { Report("ZRDOnUpdateLayBlend", page, layer, blend); }
 void OnUpdateLayAnti(int32_t page, int32_t layer, int32_t smoothing)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t)>("ZRDOnUpdateLayAnti")) f(page, layer, smoothing);
+    Report("ZRDOnUpdateLayAnti", page, layer, smoothing);
 }
 void OnUpdateLayActListNo(int32_t page, int32_t layer, int32_t animation)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t)>("ZRDOnUpdateLayActListNo")) f(page, layer, animation);
+    Report("ZRDOnUpdateLayActListNo", page, layer, animation);
 }
 void OnUpdateLayCamera(int32_t page, int32_t layer, int32_t camera)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t)>("ZRDOnUpdateLayCamera")) f(page, layer, camera);
+    Report("ZRDOnUpdateLayCamera", page, layer, camera);
 }
 void OnUpdateLayCamBill(int32_t page, int32_t layer, int32_t billboard)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, int32_t)>("ZRDOnUpdateLayCamBill")) f(page, layer, billboard);
+    Report("ZRDOnUpdateLayCamBill", page, layer, billboard);
 }
 void OnUpdateLayCamXYRate(int32_t page, int32_t layer, float rate)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, float)>("ZRDOnUpdateLayCamXYRate")) f(page, layer, rate);
+    Report("ZRDOnUpdateLayCamXYRate", page, layer, rate);
 }
 void OnUpdateLayCamWRate(int32_t page, int32_t layer, float rate)
 {
-    if (auto f = Export<void (*)(int32_t, int32_t, float)>("ZRDOnUpdateLayCamWRate")) f(page, layer, rate);
+    Report("ZRDOnUpdateLayCamWRate", page, layer, rate);
 }
 
 }  // namespace debugcompanion

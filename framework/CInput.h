@@ -20,8 +20,8 @@ namespace platform {
 class Window;
 }
 
-// The skip table of the screen flow and the title screen: a click of either
-// button, Enter, or Control held (or the middle button held).
+// The skip table of the screen flow, the title screen and the pages' skips: a
+// click of either button, Enter, or Control held (or the middle button held).
 extern const KEYTBL kSkipKeyTbl[];
 
 class CInput {

@@ -7,19 +7,6 @@
 #include "platform/ByteStream.h"
 #include "core/Trace.h"
 
-namespace {
-
-// Truncation toward zero into a 16-bit coordinate; NaN gives 0, out of range saturates.
-int16_t TruncCoord(float v)
-{
-    if (!(v == v)) return 0;
-    if (v <= -32768.0f) return -32768;
-    if (v >= 32767.0f) return 32767;
-    return static_cast<int16_t>(static_cast<int32_t>(v));
-}
-
-}  // namespace
-
 bool CDIBCamera::Initialize()
 {
     TRACE("CDIBCamera::Initialize");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "graphics/Saturate.h"
 #include "core/Random.h"
 #include "core/Trace.h"
 
@@ -23,8 +24,7 @@ void FillPalette(uint32_t* palette)
 int32_t NewFlame(int32_t base)
 {
     // A script may give any base: saturate instead of overflowing.
-    int64_t v = int64_t(keva::Random() % 1000) + base;
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    return Sat32(int64_t(keva::Random() % 1000) + base);
 }
 
 void Rise(int32_t* heat)

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "graphics/Saturate.h"
 #include "platform/Font.h"
 #include "platform/ByteStream.h"
 #include "core/Trace.h"
@@ -130,7 +131,7 @@ void CDIBImage::DrawStringS(int32_t x, int32_t y, int32_t shadowDx, int32_t shad
     if (!mFont) return;
     // The shadow first, the text over it. Offsets saturate instead of wrapping.
     auto offset = [](int32_t a, int32_t b) {
-        return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+        return Sat32(int64_t(a) + b);
     };
     DrawString(offset(x, shadowDx), offset(y, shadowDy), shadowColor, text, 0, 0);
     DrawString(x, y, color, text, reserved1, reserved2);

@@ -25,7 +25,7 @@ void overlap::StartBlt(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const OV
 void overlap::DrawBlt(CDIBOverlap& ov, CDIBImage* target)
 {
     TRACE("CDIBOverlap::DrawBlt");
-    if (ov.mpTo) ov.mpTo->Copy(target, 0, 0, 0, 0, ov.mpTo->GetWidth(), ov.mpTo->GetHeight());
+    OverlapCopyWhole(ov.mpTo, target);
 }
 
 // ---- Fade: cross-fade FROM to TO ----

@@ -71,8 +71,6 @@ Place PlaceFrom(const CDIBOverlap& ov, int32_t mode, int32_t fw, int32_t fh)
     return p;
 }
 
-uint32_t White(int32_t alpha) { return (uint32_t(std::clamp(alpha, 0, 255)) << 24) | 0x00FFFFFFu; }
-
 }  // namespace
 
 void CDIBOverlap::InitBlur(CDIBImage* from, CDIBImage* to, int32_t time, int32_t mode)
@@ -110,7 +108,7 @@ void overlap::MoveBlur(CDIBOverlap& ov, int32_t)
     CDIBImage* newer = s->pImage[s->nIndex].get();
     CDIBImage* older = s->pImage[1 - s->nIndex].get();
     DIBVERTEX quad;
-    newer->SetStretchVertex(&quad, 0, 0, kW, kH, White(128));
+    newer->SetStretchVertex(&quad, 0, 0, kW, kH, OverlapWhite(128));
     newer->StretchBltBlend(older, &quad, kSmooth);
     older->FillAlpha(255);
 
@@ -119,14 +117,14 @@ void overlap::MoveBlur(CDIBOverlap& ov, int32_t)
         const Place p = PlaceFrom(ov, s->nMode, from->GetWidth(), from->GetHeight());
         // FROM shrunk to nothing has no pixel to place.
         if (p.w > 0 && p.h > 0) {
-            from->SetStretchVertex(&quad, p.x, p.y, p.w, p.h, White(128 - OverlapRatio(ov, 128)));
+            from->SetStretchVertex(&quad, p.x, p.y, p.w, p.h, OverlapWhite(128 - OverlapRatio(ov, 128)));
             from->StretchBltBlend(older, &quad, kSmooth);
         }
     }
     older->FillAlpha(255);
 
     if (ov.mpTo) {
-        ov.mpTo->SetStretchVertex(&s->toQuad, 0, 0, kW, kH, White(OverlapRatio(ov, 255)));
+        ov.mpTo->SetStretchVertex(&s->toQuad, 0, 0, kW, kH, OverlapWhite(OverlapRatio(ov, 255)));
         s->bToQuad = true;
     }
     s->nIndex = 1 - s->nIndex;

@@ -79,14 +79,14 @@ void overlap::DrawBound(CDIBOverlap& ov, CDIBImage* target)
     const bool stretch = s->nMode == 1 || s->nMode == 11;
     if (!move && !stretch) return;
     const Offset p = Travel(*s, OverlapProgress(ov));
-    const int64_t px = OverlapTrunc(p.x), py = OverlapTrunc(p.y);
+    const int64_t px = TruncSat32(p.x), py = TruncSat32(p.y);
     const int32_t w = game::kClientWidth, h = game::kClientHeight;
     DIBVERTEX q;
     if (move) {
         to->SetVertex(&q, int32_t(px), int32_t(py), 0, 0, w, h, 0xFFFFFFFFu);
     } else {
         // Grown by p about the centre.
-        const int64_t hx = OverlapTrunc(p.x * -0.5f), hy = OverlapTrunc(p.y * -0.5f);
+        const int64_t hx = TruncSat32(p.x * -0.5f), hy = TruncSat32(p.y * -0.5f);
         const int16_t left = DibCoord(hx), top = DibCoord(hy);
         const int16_t right = DibCoord(px + hx + w), bottom = DibCoord(py + hy + h);
         q.pos[0] = {left, top, 0};

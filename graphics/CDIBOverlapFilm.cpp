@@ -51,8 +51,7 @@ void overlap::StartFilm(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const O
     const OVPARAM_FILM& r = record.film;
     // The sum of the phases, held at the 32-bit range.
     const int64_t sum = int64_t(r.nFadeIn) + r.nHold + r.nShrink;
-    FilmState* s = BeginEffectImage<FilmState>(ov, from, to, OV_FILM,
-                                               int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    FilmState* s = BeginEffectImage<FilmState>(ov, from, to, OV_FILM, Sat32(sum));
     if (!s) return;
     s->nFadeIn = r.nFadeIn;
     s->nHold = r.nHold;
@@ -106,8 +105,8 @@ void overlap::DrawFilm(CDIBOverlap& ov, CDIBImage* target)
     TRACE("CDIBOverlap::DrawFilm");
     FilmState* s = StateOf<FilmState>(ov);
     if (!s) return;
-    if (s->bFromFirst) CopyWhole(ov.mpFrom, target);
-    if (s->bToFirst) CopyWhole(ov.mpTo, target);
+    if (s->bFromFirst) OverlapCopyWhole(ov.mpFrom, target);
+    if (s->bToFirst) OverlapCopyWhole(ov.mpTo, target);
     if (s->pFilm) s->pFilm->Draw(target);
 }
 

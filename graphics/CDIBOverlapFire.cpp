@@ -45,7 +45,7 @@ void overlap::MoveFire(CDIBOverlap& ov, int32_t ms)
     TRACE("CDIBOverlap::MoveFire");
     FireState* s = StateOf<FireState>(ov);
     if (!s) return;
-    const float t = EffectProgress(ov);
+    const float t = OverlapProgress(ov);
     // TO over the white from the threshold on.
     SetToQuad(ov, *s, t >= s->fThreshold, TruncAlpha((t - s->fThreshold) / (1.0f - s->fThreshold) * 255.0f));
     if (!s->pFire) return;
@@ -57,7 +57,7 @@ void overlap::MoveFire(CDIBOverlap& ov, int32_t ms)
     // The tint's blue is the entry's green, not its blue, as the effect has
     // always looked: through the palette's yellow third the layer turns pale
     // pink rather than yellow.
-    fire.SetDrawParam(0, 0, s->w, s->h, WhiteAlpha(TruncAlpha(e * 127.0f + 128.0f)), red, green, green);
+    fire.SetDrawParam(0, 0, s->w, s->h, OverlapWhite(TruncAlpha(e * 127.0f + 128.0f)), red, green, green);
     fire.mnHeatBase = int32_t(e * 10000.0f + 5000.0f);
     fire.Move(ms);
 }
@@ -67,14 +67,14 @@ void overlap::DrawFire(CDIBOverlap& ov, CDIBImage* target)
     TRACE("CDIBOverlap::DrawFire");
     FireState* s = StateOf<FireState>(ov);
     if (!s) return;
-    const float t = EffectProgress(ov);
+    const float t = OverlapProgress(ov);
     if (t >= 1.0f) {
-        CopyWhole(ov.mpTo, target);
+        OverlapCopyWhole(ov.mpTo, target);
         return;
     }
     if (t < s->fThreshold) {
         // FROM under the flames; from the threshold on the layer covers it.
-        CopyWhole(ov.mpFrom, target);
+        OverlapCopyWhole(ov.mpFrom, target);
         if (s->pFire) s->pFire->Draw(target);
         return;
     }

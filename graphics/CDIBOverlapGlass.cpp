@@ -35,16 +35,6 @@ struct GlassState : OverlapState {
     int32_t nMode = 0;
 };
 
-// A float truncated toward zero; NaN and values past 32 bits cannot reach the
-// conversion.
-int32_t Trunc(float v)
-{
-    if (v != v) return 0;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    return static_cast<int32_t>(v);
-}
-
 CVector Direction(int32_t mode, float ex, float ey)
 {
     CVector d;
@@ -91,7 +81,7 @@ void overlap::StartGlass(CDIBOverlap& ov, CDIBImage* from, CDIBImage* to, const 
     s->nMode = record.mode.nMode;
     for (int i = 0; i < kGridSide; ++i)
         for (int j = 0; j < kGridSide; ++j)
-            s->grid[i][j] = GridPoint{Trunc(float(j) * 88.77778f), Trunc(float(i) * 66.55556f)};
+            s->grid[i][j] = GridPoint{TruncSat32(float(j) * 88.77778f), TruncSat32(float(i) * 66.55556f)};
 
     for (int r = 0; r < kGridSide - 1; ++r)
         for (int c = 0; c < kGridSide - 1; ++c) {
@@ -132,7 +122,7 @@ void overlap::MoveGlass(CDIBOverlap& ov, int32_t)
             const GridPoint g = st->grid[r][c];
             const CVector travel = p.direction * 800.0f * s;
             p.position = CVector(float(g.x) + travel.x, float(g.y) + travel.y, 0.0f + travel.z, 0.0f);
-            const int32_t X = Trunc(p.position.x), Y = Trunc(p.position.y), Z = Trunc(p.position.z);
+            const int32_t X = TruncSat32(p.position.x), Y = TruncSat32(p.position.y), Z = TruncSat32(p.position.z);
             const float corner[4][2] = {{float(X), float(Y)},
                                         {float(int64_t(X) + p.nWidth), float(Y)},
                                         {float(int64_t(X) + p.nWidth), float(int64_t(Y) + p.nHeight)},
@@ -160,8 +150,7 @@ void overlap::MoveGlass(CDIBOverlap& ov, int32_t)
                     out = {400, 300, 0};
                 } else {
                     const float depth = v.z * 0.001f;
-                    out = {OverlapCoord(v.x / depth + 400.5f), OverlapCoord(v.y / depth + 300.5f),
-                           OverlapCoord(depth)};
+                    out = {TruncCoord(v.x / depth + 400.5f), TruncCoord(v.y / depth + 300.5f), TruncCoord(depth)};
                 }
             }
             // A piece turned over shows its back at half brightness.
@@ -173,7 +162,7 @@ void overlap::MoveGlass(CDIBOverlap& ov, int32_t)
 void overlap::DrawGlass(CDIBOverlap& ov, CDIBImage* target)
 {
     TRACE("CDIBOverlap::DrawGlass");
-    if (ov.mpTo) ov.mpTo->Copy(target, 0, 0, 0, 0, ov.mpTo->GetWidth(), ov.mpTo->GetHeight());
+    OverlapCopyWhole(ov.mpTo, target);
     GlassState* st = StateOf<GlassState>(ov);
     if (!st || !ov.mpFrom) return;
     for (GLASSPIECE& p : st->pieces) ov.mpFrom->StretchBltFast(target, &p.quad, kGlassBilinear);

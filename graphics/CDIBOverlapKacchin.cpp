@@ -62,12 +62,12 @@ void overlap::DrawKacchin(CDIBOverlap& ov, CDIBImage* target)
     DIBVERTEX q;
     if (s->nMode == 0) {
         const int32_t h2 = h / 2;
-        const int32_t reach = OverlapTrunc(float(h2) * c.in - c.shake);
+        const int32_t reach = TruncSat32(float(h2) * c.in - c.shake);
         to->Copy(target, to->SetVertex(&q, 0, reach - h2, 0, 0, w, h2, 0xFFFFFFFFu));
         to->Copy(target, to->SetVertex(&q, 0, h - reach, 0, h2, w, h2, 0xFFFFFFFFu));
     } else {
         const int32_t w2 = w / 2;
-        const int32_t reach = OverlapTrunc(float(w2) * c.in - c.shake);
+        const int32_t reach = TruncSat32(float(w2) * c.in - c.shake);
         to->Copy(target, to->SetVertex(&q, reach - w2, 0, 0, 0, w2, h, 0xFFFFFFFFu));
         to->Copy(target, to->SetVertex(&q, w - reach, 0, w2, 0, w2, h, 0xFFFFFFFFu));
     }

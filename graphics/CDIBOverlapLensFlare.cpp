@@ -88,8 +88,7 @@ void DrawChain(CDIBSprite& flare, CDIBImage* target, float q, int32_t side)
     u.Normalize3();
     uint32_t color = 0xFFFFFFFFu;  // not modulated
     if (q > 0.8f) {
-        const int32_t alpha = int32_t((1.0f - (q - 0.8f) * 5.0f) * 255.0f);
-        color = (uint32_t(std::clamp(alpha, 0, 255)) << 24) | 0x00FFFFFFu;
+        color = OverlapWhite(int32_t((1.0f - (q - 0.8f) * 5.0f) * 255.0f));
     }
     for (int i = 0; i < kShapes; ++i) {
         if (!ShapeShows(flare, i + 1)) continue;

@@ -37,6 +37,7 @@
 #include "graphics/CVector.h"
 #include "graphics/DIBVERTEX.h"
 #include "graphics/OVPARAM.h"
+#include "graphics/Saturate.h"
 
 class CDIBSprite;
 
@@ -134,6 +135,9 @@ inline uint32_t OverlapMixDiv(uint32_t f, uint32_t t, uint32_t c)
     return 0xFF000000u | lo | (g << 8);
 }
 
+// White modulation at an alpha held at 0 to 255.
+inline uint32_t OverlapWhite(int32_t alpha) { return uint32_t(std::clamp(alpha, 0, 255)) << 24 | 0x00FFFFFFu; }
+
 struct OverlapFrame {
     int w = 0;
     int h = 0;
@@ -151,24 +155,16 @@ inline OverlapFrame OverlapCommon(CDIBImage* a, CDIBImage* b, CDIBImage* c)
     return f;
 }
 
-// ---- the moving-picture rooms: progress, conversions, whole copies ----
+// ---- the moving-picture rooms: progress, the mode state, whole copies ----
 
 constexpr float kOverlapTwoPi = 6.2831855f;  // a whole turn in single precision
 
-// t / duration as a float in 0 .. 1; 1 when the duration is not positive.
+// t / duration as a float in 0 .. 1 (a negative frame time can set the clock
+// back before 0); 1 when the duration is not positive.
 inline float OverlapProgress(const CDIBOverlap& ov)
 {
     if (ov.mnMaxTime <= 0) return 1.0f;
     return std::clamp(float(ov.mnTime) / float(ov.mnMaxTime), 0.0f, 1.0f);
-}
-
-// trunc(v) as a 32-bit integer, saturated at the ends of the range; NaN gives 0.
-inline int32_t OverlapTrunc(float v)
-{
-    if (std::isnan(v)) return 0;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    if (v >= 2147483648.0f) return INT32_MAX;
-    return static_cast<int32_t>(v);
 }
 
 // The state of an effect that keeps only its record's mode (Twist, Kacchin),
@@ -271,16 +267,6 @@ void DrawBlur(CDIBOverlap& ov, CDIBImage* target);
 
 // ---- Glass and RotDoor: pictures moved in space and projected back ----
 
-// A float truncated toward zero into a quad coordinate: NaN gives 0 and values
-// past 16 bits saturate, so no conversion is ever out of range.
-inline int16_t OverlapCoord(float v)
-{
-    if (v != v) return 0;
-    if (v <= -32768.0f) return -32768;
-    if (v >= 32767.0f) return 32767;
-    return static_cast<int16_t>(static_cast<int32_t>(v));
-}
-
 // View x projection of a camera at (0, 0, -distance) looking at the origin, up
 // +y, a quarter-turn field of view, aspect 1.
 inline CMatrix OverlapCamera(float distance, float farPlane, float nearPlane)
@@ -347,18 +333,8 @@ void MoveFilm(CDIBOverlap& ov, int32_t ms);
 void DrawFilm(CDIBOverlap& ov, CDIBImage* target);
 void ReleaseFilm(CDIBOverlap& ov);
 
-// The progress held at 0 to 1: a negative frame time can set the clock back
-// before 0, and the fire's palette index and the fades follow it.
-inline float EffectProgress(const CDIBOverlap& ov) { return std::clamp(OverlapProgress(ov), 0.0f, 1.0f); }
 // trunc(v) held at 0 to 255 (NaN gives 0): an alpha byte from float maths.
-inline int32_t TruncAlpha(float v) { return v > 0.0f ? int32_t(std::min(v, 255.0f)) : 0; }
-// White modulation with that alpha.
-inline uint32_t WhiteAlpha(int32_t alpha) { return uint32_t(alpha) << 24 | 0x00FFFFFFu; }
-// The whole picture copied to (0, 0) of the target; nothing without one.
-inline void CopyWhole(CDIBImage* picture, CDIBImage* target)
-{
-    if (picture) picture->Copy(target, 0, 0, 0, 0, picture->GetWidth(), picture->GetHeight());
-}
+inline int32_t TruncAlpha(float v) { return std::clamp(TruncSat32(v), 0, 255); }
 
 // What Fire, Water and Film keep beside their effect image (Film blends no TO).
 struct EffectImageState : OverlapState {
@@ -386,7 +362,7 @@ inline void SetToQuad(CDIBOverlap& ov, EffectImageState& s, bool shown, int32_t 
 {
     s.bToQuad = shown && ov.mpTo;
     if (s.bToQuad)
-        ov.mpTo->SetVertex(&s.toQuad, 0, 0, 0, 0, s.w, s.h, WhiteAlpha(alpha));
+        ov.mpTo->SetVertex(&s.toQuad, 0, 0, 0, 0, s.w, s.h, OverlapWhite(alpha));
     else
         s.toQuad = DIBVERTEX{};
 }

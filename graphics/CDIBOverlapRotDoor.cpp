@@ -45,9 +45,9 @@ DIBVERTEX::Point Project(int32_t x, int32_t y, const CMatrix& spin, const CMatri
             px = py = depth = 0.0f;
         }
     }
-    const int32_t d = OverlapCoord(depth);
-    const int32_t shade = std::clamp<int32_t>(OverlapCoord(float(d) * 0.51f), 0, 255);
-    return {OverlapCoord(px), OverlapCoord(py), static_cast<int16_t>(shade)};
+    const int32_t d = TruncCoord(depth);
+    const int32_t shade = std::clamp<int32_t>(TruncCoord(float(d) * 0.51f), 0, 255);
+    return {TruncCoord(px), TruncCoord(py), static_cast<int16_t>(shade)};
 }
 
 CDIBImage* SideImage(const CDIBOverlap& ov, int32_t side)

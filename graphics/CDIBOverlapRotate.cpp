@@ -60,8 +60,8 @@ void overlap::DrawRotate(CDIBOverlap& ov, CDIBImage* target)
         const float r = std::sqrt(dx * dx + dy * dy);
         float phi = g + s->fAngle[i];
         if (phi > kOverlapTwoPi) phi -= kOverlapTwoPi;
-        const int64_t x = int64_t(OverlapTrunc(r * std::cos(phi))) + c / 2 + ox;
-        const int64_t y = int64_t(e / 2) - OverlapTrunc(r * std::sin(phi)) + oy;
+        const int64_t x = int64_t(TruncSat32(r * std::cos(phi))) + c / 2 + ox;
+        const int64_t y = int64_t(e / 2) - TruncSat32(r * std::sin(phi)) + oy;
         q.pos[i] = {DibCoord(x), DibCoord(y), 0};
     }
     const int16_t u1 = DibCoord(int64_t(to->GetWidth()) - 1), v1 = DibCoord(int64_t(to->GetHeight()) - 1);

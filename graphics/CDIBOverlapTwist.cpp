@@ -55,10 +55,10 @@ void overlap::DrawTwist(CDIBOverlap& ov, CDIBImage* target)
             // Up to two extra turns at the corners by the end.
             if (whirl) a = a + len / radius * 12.566371f * t;
             MeshPoint& p = mesh[j][i];
-            p.x = DibCoord(OverlapTrunc(len * std::cos(a) * 15.98f * shrink + 400.0f));
-            p.y = DibCoord(OverlapTrunc(len * std::sin(a) * 11.98f * shrink + 300.0f));
-            p.u = DibCoord(OverlapTrunc(float(i) * 15.98f));
-            p.v = DibCoord(OverlapTrunc(float(j) * 11.98f));
+            p.x = TruncCoord(len * std::cos(a) * 15.98f * shrink + 400.0f);
+            p.y = TruncCoord(len * std::sin(a) * 11.98f * shrink + 300.0f);
+            p.u = TruncCoord(float(i) * 15.98f);
+            p.v = TruncCoord(float(j) * 11.98f);
         }
     }
     DIBVERTEX q;

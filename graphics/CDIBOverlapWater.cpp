@@ -55,7 +55,7 @@ void overlap::MoveWater(CDIBOverlap& ov, int32_t ms)
         water->Move(ms);
     }
     // TO over the water from 40 % on; before that the quad is cleared.
-    const float t = EffectProgress(ov);
+    const float t = OverlapProgress(ov);
     SetToQuad(ov, *s, t >= kFadeFrom, TruncAlpha((t - kFadeFrom) * 1.6666666f * 255.0f));
 }
 
@@ -64,8 +64,8 @@ void overlap::DrawWater(CDIBOverlap& ov, CDIBImage* target)
     TRACE("CDIBOverlap::DrawWater");
     WaterState* s = StateOf<WaterState>(ov);
     if (!s) return;
-    if (EffectProgress(ov) >= 1.0f) {
-        CopyWhole(ov.mpTo, target);
+    if (OverlapProgress(ov) >= 1.0f) {
+        OverlapCopyWhole(ov.mpTo, target);
         return;
     }
     // The target is not cleared: what no quad covers keeps the last frame.

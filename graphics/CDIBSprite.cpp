@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/ByteStream.h"
+#include "graphics/Saturate.h"
 #include "resources/CFileJoin.h"
 #include "core/GameConst.h"
 #include "core/Trace.h"
@@ -44,8 +45,6 @@ bool VisiblePart(const SprtInfo& e, int32_t w, int32_t h, ElementPart& part)
     part.whole = part.u0 == e.x && part.v0 == e.y && part.u1 == x1 && part.v1 == y1;
     return part.u0 < part.u1 && part.v0 < part.v1;
 }
-
-int32_t Sat32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 

@@ -7,12 +7,11 @@
 #include <new>
 
 #include "graphics/CCpuInfo.h"
-#include "graphics/CDIBImagePixel.h"
+#include "graphics/PixelKernels.h"
+#include "graphics/Saturate.h"
 #include "core/Trace.h"
 
 namespace {
-
-int32_t Sat32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Truncation toward zero of a value that may lie beyond 32 bits: held at the
 // 32-bit range before the conversion.
@@ -45,29 +44,6 @@ bool IsMovedRect(const DIBVERTEX& q)
     const auto& sbl = q.src[DIBVERTEX::BL];
     return tl.x == bl.x && tr.x == br.x && tl.y == tr.y && bl.y == br.y && stl.u == sbl.u && str.u == sbr.u &&
            stl.v == str.v && sbl.v == sbr.v && tr.x - tl.x == str.u - stl.u && bl.y - tl.y == sbl.v - stl.v;
-}
-
-// One row of a rasterised quad: columns first..last, the source place (16.16)
-// stepping from (u, v). Places outside the picture are held at its edge.
-template <bool Packed>
-void FillRow(uint32_t* d, uint8_t* mask, const CDIBImage& source, int32_t first, int32_t last, int64_t u, int64_t v,
-             int64_t du, int64_t dv, uint32_t colour)
-{
-    const uint32_t* bits = source.GetBits();
-    const int32_t sw = source.GetWidth();
-    const int64_t maxU = int64_t(sw) - 1, maxV = int64_t(source.GetHeight()) - 1;
-    const __m128i c16 = dibpixel::ColorLanes(colour);
-    for (int32_t x = first; x <= last; ++x, u += du, v += dv) {
-        const int64_t col = std::clamp<int64_t>(u >> 16, 0, maxU), row = std::clamp<int64_t>(v >> 16, 0, maxV);
-        const uint32_t s = bits[row * sw + col];
-        if ((s >> 24) == 0 || mask[x]) continue;
-        if constexpr (Packed) {
-            dibpixel::BlendPacked(d + x, s, c16);
-        } else {
-            dibpixel::BlendExact(d + x, s, colour);
-        }
-        mask[x] = 1;
-    }
 }
 
 }  // namespace
@@ -326,6 +302,7 @@ void CDIBWater::BltWater(CDIBImage* target, const DIBVERTEX* quad)
                   q.src[j].v);
     }
     const bool packed = IsMMXSupported();
+    const pixelkernels::SpanSource source{GetBits(), GetWidth(), GetHeight()};
     const int32_t tw = target->GetWidth();
     bool started = false;
     for (int32_t r = clip.top; r <= clip.bottom; ++r) {
@@ -345,12 +322,8 @@ void CDIBWater::BltWater(CDIBImage* target, const DIBVERTEX* quad)
         const int64_t dv = FixDiv((int64_t(e.rv) - e.lv + 1) << 16, len);
         const int64_t hidden = first - e.left;  // columns left of the clip, stepped over
         const int64_t u = (int64_t(e.lu) << 16) + du * hidden, v = (int64_t(e.lv) << 16) + dv * hidden;
-        uint32_t* d = target->GetRow(r);
-        uint8_t* mask = mpMask + int64_t(r) * tw;
-        if (packed) {
-            FillRow<true>(d, mask, *this, first, last, u, v, du, dv, q.color);
-        } else {
-            FillRow<false>(d, mask, *this, first, last, u, v, du, dv, q.color);
-        }
+        // Places outside the picture are held at its edge.
+        pixelkernels::BlendMaskedSpan({target->GetRow(r), mpMask + int64_t(r) * tw, first, last, last, u, v, du, dv},
+                                      source, q.color, packed);
     }
 }

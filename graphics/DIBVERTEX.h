@@ -8,6 +8,8 @@
 // right corners at x + w - 1 and its bottom corners at y + h - 1.
 #include <cstdint>
 
+#include "graphics/Saturate.h"
+
 struct DIBVERTEX {
     enum Corner { TL = 0, TR = 1, BR = 2, BL = 3 };
 
@@ -28,3 +30,7 @@ struct DIBVERTEX {
 inline int16_t DibCoord(int64_t v) {
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
+
+// A float truncated toward zero into a coordinate: NaN gives 0, values past 16
+// bits saturate.
+inline int16_t TruncCoord(float v) { return DibCoord(TruncSat32(v)); }

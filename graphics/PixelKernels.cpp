@@ -23,6 +23,9 @@ namespace {
 // sources are transparent, otherwise both are written by the packed formula; an
 // odd last pixel is skipped when its source is transparent.
 
+// All lanes of four pixels whose alpha is 0 (-1) or not (0).
+inline __m128i TransparentLanes4(__m128i s) { return _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128()); }
+
 inline void BlendPairScalar(uint32_t* d, const uint32_t* s, __m128i c16) {
     if (Transparent(s[0]) && Transparent(s[1])) return;
     d[0] = BlendPackedRaw(d[0], s[0], c16);
@@ -33,7 +36,7 @@ inline void BlendPairScalar(uint32_t* d, const uint32_t* s, __m128i c16) {
 inline __m128i Blend4(__m128i d, __m128i s, __m128i c16) {
     const __m128i r = Blend4Raw(d, s, c16);
     // Keep the target where both pixels of a pair are transparent.
-    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128());
+    const __m128i t = TransparentLanes4(s);
     const __m128i pair = _mm_and_si128(t, _mm_shuffle_epi32(t, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_or_si128(_mm_and_si128(pair, d), _mm_andnot_si128(pair, r));
 }
@@ -45,7 +48,7 @@ void BlendRowSse2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     for (; i + 4 <= n; i += 4) {
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
         // Four transparent sources: two skipped pairs.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(sv, 24), _mm_setzero_si128())) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(TransparentLanes4(sv)) == 0xFFFF) continue;
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), Blend4(dv, sv, c16));
     }
@@ -68,6 +71,11 @@ KEVA_AVX2 inline __m256i AlphaMask8() { return _mm256_set1_epi32(static_cast<int
 KEVA_AVX2 inline __m256i TransparentLanes8(__m256i s) {
     return _mm256_cmpeq_epi32(_mm256_and_si256(s, AlphaMask8()), _mm256_setzero_si256());
 }
+
+// Unpacked 16-bit lanes of eight pixels: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (6, 7).
+struct Lanes8 {
+    __m256i lo, hi;
+};
 
 // The weight pairs (255 - f, f) of the unpacked low and high halves, f a byte
 // per pixel repeated in its four bytes.
@@ -98,6 +106,13 @@ KEVA_AVX2 inline __m256i BlendBytes8(__m256i d, __m256i m) {
 // or any other modulation (Other). Opaque sources give one alpha under each.
 enum class Tint { Plain, Solid, Other };
 
+// m = (s * c) >> 8 per lane of eight pixels, in 16-bit lanes.
+KEVA_AVX2 inline Lanes8 ModulateLanes8(__m256i s, __m256i c16) {
+    const __m256i zero = _mm256_setzero_si256();
+    return Lanes8{_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8),
+                  _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8)};
+}
+
 // m = (s * c) >> 8 per lane, in bytes. Plain: s - 1 for every s >= 1 and 0
 // for 0, a saturating subtract in place of the multiplies.
 template <Tint T>
@@ -105,10 +120,8 @@ KEVA_AVX2 inline __m256i Modulate8(__m256i s, __m256i c16) {
     if constexpr (T == Tint::Plain) {
         return _mm256_subs_epu8(s, _mm256_set1_epi8(1));
     } else {
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8);
-        return _mm256_packus_epi16(lo, hi);
+        const Lanes8 m = ModulateLanes8(s, c16);
+        return _mm256_packus_epi16(m.lo, m.hi);
     }
 }
 
@@ -121,8 +134,8 @@ KEVA_AVX2 inline __m256i Blend8(__m256i d, __m256i s, __m256i c16) {
     } else {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i k255 = _mm256_set1_epi16(255);
-        const __m256i mlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), c16), 8);
-        const __m256i mhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), c16), 8);
+        const Lanes8 m = ModulateLanes8(s, c16);
+        const __m256i mlo = m.lo, mhi = m.hi;
         const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mlo, 0xFF), 0xFF);
         const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(mhi, 0xFF), 0xFF);
         const __m256i rlo = _mm256_srli_epi16(
@@ -251,14 +264,11 @@ void FastRowSse2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
 
 KEVA_AVX2 void FastRowAvx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t color) {
     const __m256i c16 = _mm256_broadcastq_epi64(ColorLanes(color));
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), c16), 8);
-        const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), c16), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_or_si256(Modulate8<Tint::Other>(sv, c16), opaque));
     }
     if (i < n) FastRowSse2(d + i, s + i, n - i, color);
 }
@@ -267,7 +277,7 @@ KEVA_AVX2 void FastRowAvx2(uint32_t* d, const uint32_t* s, int32_t n, uint32_t c
 
 // Packed blend of four pixels, each skipped alone when its source is transparent.
 inline __m128i Blend4Each(__m128i d, __m128i s, __m128i c16) {
-    const __m128i t = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128());
+    const __m128i t = TransparentLanes4(s);
     return _mm_or_si128(_mm_and_si128(t, d), _mm_andnot_si128(t, Blend4Raw(d, s, c16)));
 }
 
@@ -366,11 +376,6 @@ KEVA_AVX2 inline void GatherPairs8(const uint32_t* bits, const int32_t* o, int32
     right = _mm256_castps_si256(
         _mm256_shuffle_ps(_mm256_castsi256_ps(x01), _mm256_castsi256_ps(x23), _MM_SHUFFLE(3, 1, 3, 1)));
 }
-
-// Unpacked 16-bit lanes of eight pixels: lo for pixels 0, 1 (and 4, 5), hi for 2, 3 (6, 7).
-struct Lanes8 {
-    __m256i lo, hi;
-};
 
 // The fraction weights (place >> 8) & 255 of eight places, each in its pixel's four bytes.
 KEVA_AVX2 inline __m256i FractionBytes8(__m256i places) {
@@ -764,7 +769,7 @@ inline uint32_t Sample(const SpanSource& s, uint32_t u, uint32_t v) {
 void BlendMasked4(uint32_t* out, __m128i s, uint32_t& mask4, __m128i c4) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-    const __m128i shown = _mm_xor_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), _mm_set1_epi32(-1));
+    const __m128i shown = _mm_xor_si128(TransparentLanes4(s), _mm_set1_epi32(-1));
     const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(mask4)), zero), zero);
     const __m128i take = _mm_and_si128(shown, _mm_cmpeq_epi32(m, zero));
     const int lanes = _mm_movemask_ps(_mm_castsi128_ps(take));
@@ -842,25 +847,14 @@ void StretchSpan(uint32_t* d, int32_t first, int32_t last, uint32_t u, uint32_t 
         U = _mm_add_epi32(U, stepU);
         V = _mm_add_epi32(V, stepV);
         // Four transparent samples: nothing to do.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(TransparentLanes4(s)) == 0xFFFF) continue;
         __m128i* dp = reinterpret_cast<__m128i*>(d + x);
         _mm_storeu_si128(dp, Blend4Each(_mm_loadu_si128(dp), s, c16));
     }
     for (; x <= last; ++x, u += du, v += dv) BlendPacked(d + x, Sample<Anti>(source, u, v), c1);
 }
 
-// One row of the masked blend: target columns first..last of `out`, the source
-// place (u, v) at `first` and its step (16.16); columns first..maskedEnd have
-// mask bytes (mask indexed by column); `inside`: every place lies in the source.
-struct MaskedSpan {
-    uint32_t* out;
-    uint8_t* mask;
-    int32_t first, last, maskedEnd;
-    int64_t u, v, du, dv;
-    bool inside;
-};
-
-// The raster's masked blend of one span, with the packed or the exact pixel rule.
+// The masked blend of one span (BlendMaskedSpan), with the packed or the exact pixel rule.
 template <bool Packed>
 inline void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32_t colour) {
     const __m128i c16 = ColorLanes(colour);
@@ -878,7 +872,11 @@ inline void MaskedSpanT(const MaskedSpan& span, const SpanSource& source, uint32
     int64_t u = span.u, v = span.v;
     const int64_t du = span.du, dv = span.dv;
     int32_t x = span.first;
-    if (!span.inside) {
+    const int64_t n = int64_t(last) - x;
+    const int64_t uEnd = u + du * n, vEnd = v + dv * n;
+    const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
+                        (std::max(v, vEnd) >> 16) < sh;
+    if (!inside) {
         for (; x <= last; ++x, u += du, v += dv) {
             const int32_t su = int32_t(std::clamp<int64_t>(u >> 16, 0, sw - 1));
             const int32_t sv = int32_t(std::clamp<int64_t>(v >> 16, 0, sh - 1));
@@ -926,7 +924,6 @@ template <bool Packed>
 void MaskedRowsT(const SCANEDGE* edge, int32_t top, int32_t bottom, const MaskedTarget& target,
                  const SpanSource& source, uint32_t colour) {
     const int32_t tw = target.width, th = target.height;
-    const int32_t sw = source.width, sh = source.height;
     bool begun = false;
     for (int32_t row = top; row <= bottom; ++row) {
         const SCANEDGE& e = edge[row];
@@ -953,51 +950,48 @@ void MaskedRowsT(const SCANEDGE* edge, int32_t top, int32_t bottom, const Masked
         uint8_t* maskRow =
             target.mask && row < target.maskHeight ? target.mask + int64_t(row) * target.maskWidth : nullptr;
         if (x > last) continue;
-        const int64_t n = int64_t(last) - x;
-        const int64_t uEnd = u + du * n, vEnd = v + dv * n;
-        const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
-                            (std::max(v, vEnd) >> 16) < sh;
         const int32_t maskedEnd = maskRow ? std::min(last, target.maskWidth - 1) : x - 1;
-        const MaskedSpan run{target.bits + int64_t(row) * tw, maskRow, x, last, maskedEnd, u, v, du, dv, inside};
+        const MaskedSpan run{target.bits + int64_t(row) * tw, maskRow, x, last, maskedEnd, u, v, du, dv};
         MaskedSpanT<Packed>(run, source, colour);
     }
+}
+
+// Runs row(target row, source row) over the rows of a rectangle blit.
+template <class Row>
+inline void EachRow(const RectRows& r, Row row) {
+    const uint32_t* s = r.s;
+    uint32_t* d = r.d;
+    for (int32_t y = 0; y < r.h; ++y, s += r.sPitch, d += r.dPitch) row(d, s);
 }
 
 }  // namespace
 
 void BltBlendRows(const RectRows& r, uint32_t color) {
     auto row = GetSimdLevel() == SimdLevel::Avx2 ? BlendRowAvx2 : BlendRowSse2;
-    const uint32_t* s = r.s;
-    uint32_t* d = r.d;
-    for (int32_t y = 0; y < r.h; ++y, s += r.sPitch, d += r.dPitch) row(d, s, r.w, color);
+    EachRow(r, [&](uint32_t* d, const uint32_t* s) { row(d, s, r.w, color); });
 }
 
 void BltBlendRowsExact(const RectRows& r, uint32_t color) {
-    const uint32_t* s = r.s;
-    uint32_t* d = r.d;
-    for (int32_t y = 0; y < r.h; ++y, s += r.sPitch, d += r.dPitch)
+    EachRow(r, [&](uint32_t* d, const uint32_t* s) {
         for (int32_t i = 0; i < r.w; ++i) BltBlendExact(d + i, s[i], color);
+    });
 }
 
 void BltFastRows(const RectRows& r, uint32_t color) {
     // The packed path writes transparent sources too.
     auto row = GetSimdLevel() == SimdLevel::Avx2 ? FastRowAvx2 : FastRowSse2;
-    const uint32_t* s = r.s;
-    uint32_t* d = r.d;
-    for (int32_t y = 0; y < r.h; ++y, s += r.sPitch, d += r.dPitch) row(d, s, r.w, color);
+    EachRow(r, [&](uint32_t* d, const uint32_t* s) { row(d, s, r.w, color); });
 }
 
 void BltFastRowsExact(const RectRows& r, uint32_t color) {
     const uint32_t cr = Ch(color, 16), cg = Ch(color, 8), cb = Ch(color, 0);
-    const uint32_t* s = r.s;
-    uint32_t* d = r.d;
-    for (int32_t y = 0; y < r.h; ++y, s += r.sPitch, d += r.dPitch) {
+    EachRow(r, [&](uint32_t* d, const uint32_t* s) {
         for (int32_t i = 0; i < r.w; ++i) {
             const uint32_t p = s[i];
             if (Transparent(p)) continue;
             d[i] = color == 0 ? 0xFF000000u : Pack(Ch(p, 0) * cb / 255, Ch(p, 8) * cg / 255, Ch(p, 16) * cr / 255, 255);
         }
-    }
+    });
 }
 
 StretchBlend::StretchBlend(const SpanSource& source, uint32_t color, bool anti, bool keep)
@@ -1018,6 +1012,14 @@ void BlendMaskedRows(const SCANEDGE* edge, int32_t top, int32_t bottom, const Ma
         MaskedRowsT<true>(edge, top, bottom, target, source, color);
     else
         MaskedRowsT<false>(edge, top, bottom, target, source, color);
+}
+
+void BlendMaskedSpan(const MaskedSpan& span, const SpanSource& source, uint32_t color, bool packed) {
+    if (span.first > span.last) return;
+    if (packed)
+        MaskedSpanT<true>(span, source, color);
+    else
+        MaskedSpanT<false>(span, source, color);
 }
 
 void FillRow(uint32_t* row, int64_t n, uint32_t color)

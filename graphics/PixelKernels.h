@@ -86,4 +86,18 @@ struct MaskedTarget {
 void BlendMaskedRows(const SCANEDGE* edge, int32_t top, int32_t bottom, const MaskedTarget& target,
                      const SpanSource& source, uint32_t color, bool packed);
 
+// One span of that masked blend: target columns first..last of `out` sample
+// the nearest source pixel from place (u, v) at `first` by (du, dv) a pixel
+// (16.16, in 64 bits), clamped into the source; a sample whose alpha is 0
+// leaves its pixel alone; columns first..maskedEnd blend only while their mask
+// byte (mask indexed by column) is 0, and set it; the others blend unmasked
+// (all of them with a null mask). Packed or exact per-pixel rule.
+struct MaskedSpan {
+    uint32_t* out;
+    uint8_t* mask;
+    int32_t first, last, maskedEnd;
+    int64_t u, v, du, dv;
+};
+void BlendMaskedSpan(const MaskedSpan& span, const SpanSource& source, uint32_t color, bool packed);
+
 }  // namespace pixelkernels

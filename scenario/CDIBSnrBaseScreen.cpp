@@ -37,7 +37,6 @@ constexpr const char* kFmtRead = "【%s】読み込みエラー(ファイル名�
 constexpr uint8_t kLatchKeys[kLatchCount] = {VK_LBUTTON, VK_RBUTTON, VK_RETURN, VK_ESCAPE, VK_SPACE};
 
 const KEYTBL kSoundSkipTbl[] = {{VK_RETURN, 1}, {VK_LBUTTON, 1}, {0, 0}};
-const KEYTBL kPageSkipTbl[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
 
 CInput* Input() { return GetServices().GetInput(); }
 
@@ -344,7 +343,7 @@ bool CDIBSnrBaseScreen::IsPageSkip() const
 {
     TRACE("CDIBSnrBaseScreen::IsPageSkip");
     CInput* input = Input();
-    if (input && input->CheckKeyTbl(kPageSkipTbl)) return true;
+    if (input && input->CheckKeyTbl(kSkipKeyTbl)) return true;
     if (mbSkip) return true;
     return GetServices().IsNoneEffect();
 }

@@ -16,9 +16,6 @@
 
 namespace {
 
-// The page skip keys: a click of either button, Enter, or Control held.
-const KEYTBL kPageSkipKeys[] = {{VK_LBUTTON, 1}, {VK_RBUTTON, 1}, {VK_CONTROL, 2}, {VK_RETURN, 1}, {0, 0}};
-
 CDIBDirtyRgn* DirtyRgn() { return GetServices().GetDirtyRgn(); }
 
 void AddAllDirty()
@@ -100,7 +97,7 @@ bool CDIBSnrVVram::IsPageSkip(bool skip) const
     TRACE("CDIBSnrVVram::IsPageSkip");
     if (skip) return true;
     CInput* input = GetServices().GetInput();
-    if (input && input->CheckKeyTbl(kPageSkipKeys)) return true;
+    if (input && input->CheckKeyTbl(kSkipKeyTbl)) return true;
     return GetServices().IsNoneEffect();
 }
 

@@ -26,7 +26,6 @@
 
 namespace {
 
-int gOSVersionCode = 0;
 platform::SingleInstance* gMutex = nullptr;
 bool gInstallFromRegistry = false;
 
@@ -109,7 +108,7 @@ unsigned StartupSeed()
 bool InitApplication()
 {
     TRACE("InitApplication");
-    gOSVersionCode = GetOSVersionCode();
+    GetOSVersionCode();
 
     SetInstallPath(FindInstallPath());
 

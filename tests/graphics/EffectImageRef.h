@@ -142,6 +142,28 @@ inline void Paste(CDIBImage& sheet, const CDIBImage& part, int x, int y)
         for (int c = 0; c < part.GetWidth(); ++c) sheet.GetRow(y + r)[x + c] = part.GetRow(r)[c];
 }
 
+// A row of `count` frames of w x h side by side, for one expected picture.
+class FrameRow {
+public:
+    FrameRow(int w, int h, int count) : mW(w), mCount(count) { EXPECT_TRUE(sheet.Create(w * count, h)); }
+    // The next frame (one of the row's size).
+    void Add(const CDIBImage& frame)
+    {
+        if (sheet.IsEmpty() || mNext >= mCount) {
+            ADD_FAILURE() << "no place for frame " << mNext << " of a row of " << mCount;
+            return;
+        }
+        Paste(sheet, frame, mW * mNext++, 0);
+    }
+
+    CDIBImage sheet;
+
+private:
+    int mW;
+    int mCount;
+    int mNext = 0;
+};
+
 // The image against effect_png/<name>.png, kept next to these tests.
 inline void ExpectPicture(const CDIBImage& image, const std::string& name)
 {

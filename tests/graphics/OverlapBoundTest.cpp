@@ -161,15 +161,15 @@ TEST_F(BoundTest, OtherModesDrawNothing)
     }
 }
 
-TEST(OverlapTruncTest, SaturatesAndTakesNaNAsZero)
+TEST(TruncSat32, SaturatesAndTakesNaNAsZero)
 {
-    EXPECT_EQ(OverlapTrunc(-2.9f), -2);
-    EXPECT_EQ(OverlapTrunc(2.9f), 2);
-    EXPECT_EQ(OverlapTrunc(std::nanf("")), 0);
-    EXPECT_EQ(OverlapTrunc(3e9f), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(OverlapTrunc(-3e9f), std::numeric_limits<int32_t>::min());
-    EXPECT_EQ(OverlapTrunc(std::numeric_limits<float>::infinity()), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(OverlapTrunc(2147483520.0f), 2147483520);  // the largest float below 2^31
+    EXPECT_EQ(TruncSat32(-2.9f), -2);
+    EXPECT_EQ(TruncSat32(2.9f), 2);
+    EXPECT_EQ(TruncSat32(std::nanf("")), 0);
+    EXPECT_EQ(TruncSat32(3e9f), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(TruncSat32(-3e9f), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(TruncSat32(std::numeric_limits<float>::infinity()), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(TruncSat32(2147483520.0f), 2147483520);  // the largest float below 2^31
 }
 
 }  // namespace

@@ -70,19 +70,6 @@ public:
     }
 };
 
-// A row of frames, each w x h, for one expected picture.
-class FrameRow {
-public:
-    FrameRow(int w, int h, int count) : mW(w) { sheet.Create(w * count, h); }
-    void Add(const CDIBImage& frame) { effect_test::Paste(sheet, frame, mW * mNext++, 0); }
-
-    CDIBImage sheet;
-
-private:
-    int mW;
-    int mNext = 0;
-};
-
 // FROM, TO and the target of w x h on the pixel path of the parameter.
 class OverlapRig : public effect_test::OnPath {
 protected:
@@ -122,12 +109,8 @@ protected:
     // shows TO, and the Move after it ends the effect.
     void ExpectFrames(CDIBOverlap& ov, std::initializer_list<int32_t> times, const std::string& name)
     {
-        FrameRow row(from.GetWidth(), from.GetHeight(), int(times.size()));
-        for (int32_t t : times) {
-            AdvanceTo(ov, t);
-            ov.Draw(&target);
-            row.Add(target);
-        }
+        effect_test::FrameRow row(from.GetWidth(), from.GetHeight(), int(times.size()));
+        Shoot(ov, target, row, times);
         EXPECT_TRUE(keva_test::ImagesEqual(to, target));
         effect_test::ExpectPicture(row.sheet, name + "_" + PathName());
         ov.Move(30);

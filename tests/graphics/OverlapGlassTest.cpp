@@ -262,14 +262,13 @@ TEST_P(GlassPath, StartShowsFromInPiecesExactlyOverTo)
 // all have left the screen.
 TEST_P(GlassPath, BurstAtStartMiddleAndEnd)
 {
-    CDIBImage sheet;
-    ASSERT_TRUE(sheet.Create(W * 3, H));
+    FrameRow row(W, H, 3);
     CDIBOverlap ov;
     Start(ov, 0);
-    Shoot(ov, sheet, {0, 500, 1000});
+    Shoot(ov, row, {0, 500, 1000});
     // Every piece has flown off screen.
     EXPECT_TRUE(keva_test::ImagesEqual(to, target));
-    ExpectPicture(sheet, Packed() ? "overlap_glass_packed" : "overlap_glass_exact");
+    ExpectPicture(row.sheet, Packed() ? "overlap_glass_packed" : "overlap_glass_exact");
     ov.Move(30);
     EXPECT_EQ(ov.mbActive, 0);
     EXPECT_EQ(overlap::GlassPieces(ov), nullptr);
@@ -280,18 +279,16 @@ TEST_P(GlassPath, BurstAtStartMiddleAndEnd)
 // both.
 TEST_P(GlassPath, DirectionsAndTheSpinInPlace)
 {
-    CDIBImage sheet;
-    ASSERT_TRUE(sheet.Create(W * 3, H));
+    FrameRow row(W, H, 3);
     const struct {
         int32_t mode, t;
     } shots[] = {{1, 500}, {4, 300}, {5, 1000}};
-    int i = 0;
     for (auto s : shots) {
         CDIBOverlap ov;
         Start(ov, s.mode);
-        i = Shoot(ov, sheet, {s.t}, i);
+        Shoot(ov, row, {s.t});
     }
-    ExpectPicture(sheet, "overlap_glass_modes");
+    ExpectPicture(row.sheet, "overlap_glass_modes");
 }
 
 // Flying up or down every piece is off screen at the end: the last frame is

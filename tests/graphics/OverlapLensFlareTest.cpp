@@ -155,29 +155,27 @@ using LensFlarePath = FlareRig<OnEachPath>;
 // no packed form: every pixel path draws the same pictures.
 TEST_P(LensFlarePath, StartMiddleAndEndAndTheChain)
 {
-    CDIBImage sheet, chain;
-    ASSERT_TRUE(sheet.Create(W * 3, H));
-    ASSERT_TRUE(chain.Create(W * 3, H));
+    FrameRow frames(W, H, 3), chain(W, H, 3);
     CDIBOverlap ov;
     OVPARAM p = Record("FLARE", 1000, 200, 800, 0);
     ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
     ov.Draw(&target);
     EXPECT_TRUE(keva_test::ImageEquals(target, CrossFade(0)));  // FROM, opaque
-    Paste(sheet, target, 0, 0);
+    frames.Add(target);
     for (int32_t t : {290, 470, 740, 1000}) {
         DrawAt(ov, t);
-        if (t == 470) Paste(sheet, target, W, 0);
-        if (t == 290 || t == 740) Paste(chain, target, t == 290 ? 0 : W, 0);
+        if (t == 470) frames.Add(target);
+        if (t == 290 || t == 740) chain.Add(target);
     }
     EXPECT_TRUE(keva_test::ImagesEqual(to, target));
-    Paste(sheet, target, 2 * W, 0);
+    frames.Add(target);
     CDIBOverlap right;
     p.lens.nSide = 1;
     ASSERT_TRUE(right.InitEffect(&from, &to, &p));
     DrawAt(right, 470);
-    Paste(chain, target, 2 * W, 0);
-    ExpectPicture(sheet, "overlap_lensflare");
-    ExpectPicture(chain, "overlap_lensflare_chain");
+    chain.Add(target);
+    ExpectPicture(frames.sheet, "overlap_lensflare");
+    ExpectPicture(chain.sheet, "overlap_lensflare_chain");
     EXPECT_TRUE(boxes.shown.empty());
 }
 

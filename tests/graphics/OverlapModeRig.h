@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the tests of the transitions with a duration and a mode (Glass,
-// RotDoor): their record, the clock run in frames, and the FROM, TO and
-// target pictures, on a forced pixel path or the processor's own.
+// RotDoor; the record and the clock also by the moving-picture ones): their
+// record, the clock run in frames, frames shot into a row, and the FROM, TO
+// and target pictures, on a forced pixel path or the processor's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +30,24 @@ inline OVPARAM ModeRecord(int32_t effect, int32_t time, int32_t mode)
     return p;
 }
 
-// Runs Move until the clock reads t (30 ms frames, the last one shorter).
-inline void AdvanceTo(CDIBOverlap& ov, int32_t t)
+// Runs Move until the clock reads t (30 ms frames, the last one shorter);
+// with a target, draws into it after every Move, as the owner's frames do.
+inline void AdvanceTo(CDIBOverlap& ov, int32_t t, CDIBImage* drawEachFrame = nullptr)
 {
-    while (ov.mnTime < t) ov.Move(std::min(30, t - ov.mnTime));
+    while (ov.mnTime < t) {
+        ov.Move(std::min(30, t - ov.mnTime));
+        if (drawEachFrame) ov.Draw(drawEachFrame);
+    }
+}
+
+// Draws the frame at each time into `target` and adds it to the row.
+inline void Shoot(CDIBOverlap& ov, CDIBImage& target, effect_test::FrameRow& row, std::initializer_list<int32_t> times)
+{
+    for (int32_t t : times) {
+        AdvanceTo(ov, t);
+        ov.Draw(&target);
+        row.Add(target);
+    }
 }
 
 // FROM a checkerboard of 40-pixel squares, TO a gradient, the target the
@@ -55,16 +70,10 @@ struct Pictures {
         OVPARAM p = ModeRecord(effect, time, mode);
         ASSERT_TRUE(ov.InitEffect(&from, &to, &p));
     }
-    // Draws the frame at each time into the target and pastes it into
-    // `sheet`, side by side from column slot * W on; returns the next slot.
-    int Shoot(CDIBOverlap& ov, CDIBImage& sheet, std::initializer_list<int32_t> times, int slot = 0)
+    // Draws the frame at each time into the target and adds it to the row.
+    void Shoot(CDIBOverlap& ov, effect_test::FrameRow& row, std::initializer_list<int32_t> times)
     {
-        for (int32_t t : times) {
-            AdvanceTo(ov, t);
-            ov.Draw(&target);
-            effect_test::Paste(sheet, target, W * slot++, 0);
-        }
-        return slot;
+        overlap_test::Shoot(ov, target, row, times);
     }
 };
 

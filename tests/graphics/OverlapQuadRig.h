@@ -2,8 +2,8 @@
 // What the tests of the moving-picture transitions (Rotate, Twist, Bound,
 // Kacchin) share: a checkerboard FROM and a gradient TO of 800 x 600, a target
 // that shows FROM as the owner did before the start, starts from records, the
-// clock run in 30 ms frames on both pixel paths, and the expected pictures kept
-// as PNGs in overlap_png/ next to the tests.
+// clock run in 30 ms frames (both of OverlapModeRig.h) on both pixel paths, and
+// the expected pictures kept as PNGs in overlap_png/ next to the tests.
 //
 // A missing expected picture is written from what the effect drew, and the test
 // fails: look at it and keep it. KEVA_WRITE_OVERLAP_PNG=1 rewrites them all.
@@ -20,8 +20,9 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "graphics/CDIBOverlap.h"
-#include "graphics/MGDFile.h"
 #include "graphics/OVPARAM.h"
+#include "tests/graphics/OverlapModeRig.h"
+#include "tests/support/ExpectedPicture.h"
 #include "tests/support/ImageDiff.h"
 #include "tests/support/TestEnv.h"
 
@@ -52,15 +53,8 @@ inline std::vector<uint32_t> Build(const std::function<uint32_t(int, int)>& f)
     return v;
 }
 
-inline OVPARAM ModeRecord(int32_t id, int32_t time, int32_t mode)
-{
-    OVPARAM p;
-    p.Clear();
-    p.nEffect = id;
-    p.mode.nTime = time;
-    p.mode.nMode = mode;
-    return p;
-}
+using overlap_test::AdvanceTo;
+using overlap_test::ModeRecord;
 
 inline OVPARAM BoundRecord(int32_t time, int32_t mode, int32_t count, int32_t vx, int32_t vy)
 {
@@ -75,16 +69,6 @@ inline OVPARAM BoundRecord(int32_t time, int32_t mode, int32_t count, int32_t vx
     return p;
 }
 
-// Runs Move until the clock reads t (30 ms frames, the last one shorter);
-// with a target, draws into it after every Move, as the owner's frames do.
-inline void AdvanceTo(CDIBOverlap& ov, int32_t t, CDIBImage* drawEachFrame = nullptr)
-{
-    while (ov.mnTime < t) {
-        ov.Move(std::min(30, t - ov.mnTime));
-        if (drawEachFrame) ov.Draw(drawEachFrame);
-    }
-}
-
 // Runs body once on the exact and once on the packed pixel path.
 inline void OnBothPaths(const std::function<void(const char* path)>& body)
 {
@@ -95,31 +79,13 @@ inline void OnBothPaths(const std::function<void(const char* path)>& body)
     SetPixelPath(PixelPath::Auto);
 }
 
-inline std::string PngPath(const std::string& name)
-{
-    return std::string(KEVA_SOURCE_DIR) + "/tests/graphics/overlap_png/" + name + ".png";
-}
-
 // The image against its expected picture overlap_png/<name>.png, pixel for pixel.
 inline ::testing::AssertionResult MatchesPicture(const CDIBImage& image, const std::string& name)
 {
-    const std::string path = PngPath(name);
     const char* rewrite = std::getenv("KEVA_WRITE_OVERLAP_PNG");
-    const std::string bytes = (rewrite && *rewrite == '1') ? std::string() : keva_test::ReadFileBytes(path);
-    if (bytes.empty()) {
-        std::vector<uint8_t> png;
-        if (!mgd::EncodePng(image.GetBits(), image.GetWidth(), image.GetHeight(), true, 8, png))
-            return ::testing::AssertionFailure() << "could not encode " << path;
-        keva_test::WriteFileBytes(path, std::string(png.begin(), png.end()));
-        return ::testing::AssertionFailure() << "wrote " << path << ": look at it and keep it";
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    if (!mgd::LoadPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, px, 255))
-        return ::testing::AssertionFailure() << "could not read " << path;
-    if (w != image.GetWidth() || h != image.GetHeight())
-        return ::testing::AssertionFailure() << path << " is " << w << "x" << h;
-    return keva_test::ImageEquals(image, px) << " against " << name;
+    return keva_test::MatchesExpectedPicture(image, "tests/graphics/overlap_png/" + name + ".png",
+                                             rewrite && *rewrite == '1')
+           << " against " << name;
 }
 
 // A TO whose every pixel names its own place (x in bits 12-23, y in bits 0-11),

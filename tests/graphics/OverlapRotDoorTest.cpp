@@ -198,12 +198,11 @@ TEST_F(DoorTest, MissingAndSmallPicturesAreSafe)
 // unmirrored, its far half dark) and at the end.
 TEST_P(DoorPath, TurnAtQuarterHalfAndEnd)
 {
-    CDIBImage sheet;
-    ASSERT_TRUE(sheet.Create(W * 4, H));
+    FrameRow row(W, H, 4);
     CDIBOverlap ov;
     Start(ov, 0);
-    Shoot(ov, sheet, {250, 500, 520, 1000});
-    ExpectPicture(sheet, Packed() ? "overlap_rotdoor_packed" : "overlap_rotdoor_exact");
+    Shoot(ov, row, {250, 500, 520, 1000});
+    ExpectPicture(row.sheet, Packed() ? "overlap_rotdoor_packed" : "overlap_rotdoor_exact");
 
     // The last frame is TO one to one, blended over black with the colour
     // darkened by the full brightness (255 * 255 >> 8 = 254 a channel).
@@ -218,15 +217,13 @@ TEST_P(DoorPath, TurnAtQuarterHalfAndEnd)
 // The other two axes at a quarter and three quarters of the turn.
 TEST_P(DoorPath, HorizontalAndViewAxes)
 {
-    CDIBImage sheet;
-    ASSERT_TRUE(sheet.Create(W * 4, H));
-    int i = 0;
+    FrameRow row(W, H, 4);
     for (int32_t mode : {1, 2}) {
         CDIBOverlap ov;
         Start(ov, mode);
-        i = Shoot(ov, sheet, {250, 750}, i);
+        Shoot(ov, row, {250, 750});
     }
-    ExpectPicture(sheet, Packed() ? "overlap_rotdoor_axes_packed" : "overlap_rotdoor_axes_exact");
+    ExpectPicture(row.sheet, Packed() ? "overlap_rotdoor_axes_packed" : "overlap_rotdoor_axes_exact");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DoorPath, EFFECT_PATHS);

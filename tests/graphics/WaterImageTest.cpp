@@ -499,12 +499,11 @@ TEST_P(WaterBlt, RainyFramesMatchExpectedPictures)
     ASSERT_TRUE(w.Initialize(kW, kH));
     Checkerboard(w, 10);
     w.SetMove(true, true);
-    CDIBImage t, sheet;
+    CDIBImage t;
     ASSERT_TRUE(t.Create(kW, kH));
-    ASSERT_TRUE(sheet.Create(kW * 3, kH));
+    FrameRow row(kW, kH, 3);
     Gradient(t);
     keva::SeedRandom(20);
-    int shot = 0;
     for (int frame = 1; frame <= 24; ++frame) {
         if (keva::Random() % 100 < 50) {
             const int y = keva::Random() % kH;
@@ -514,9 +513,9 @@ TEST_P(WaterBlt, RainyFramesMatchExpectedPictures)
         w.SetDrawParam(0, 0, kW, kH, 0xFFFFFFFF);
         w.Move(33);
         w.Draw(&t);
-        if (frame == 6 || frame == 12 || frame == 24) Paste(sheet, t, kW * shot++, 0);
+        if (frame == 6 || frame == 12 || frame == 24) row.Add(t);
     }
-    ExpectPicture(sheet, Packed() ? "water_packed" : "water_exact");
+    ExpectPicture(row.sheet, Packed() ? "water_packed" : "water_exact");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, WaterBlt, EFFECT_PATHS);

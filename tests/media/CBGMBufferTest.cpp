@@ -196,11 +196,8 @@ TEST(CBGMBuffer, LongFadesAndLongFramesKeepTheirVolumes)
     rig.AddFile("T.OGG", Tone(kQ * 3));
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(rig.bgm.Read("T"));
-    // A fade-in of 2^31 ms, half way: 255 × 2^30 / 2^31.
-    ASSERT_TRUE(rig.bgm.Play(0x80000000u, true));
-    rig.bgm.Move(0x40000000u);
-    rig.bgm.Move(0);
-    EXPECT_EQ(rig.bgm.mpBuffer->GetVolume(), VolumeTable[127]);
+    // A fade-in of 2^31 ms, half way.
+    ASSERT_NO_FATAL_FAILURE(sound_test::ExpectLongFadeInHalfWay(rig.bgm, true));
     // A fade-out of 2^31 ms, three quarters through: 255 - 191.
     rig.bgm.Stop(0x80000000u);
     rig.bgm.Move(0x60000000u);

@@ -134,17 +134,14 @@ TEST(CVoiceBuffer, FadeInAndOut)
     EXPECT_FALSE(rig.voice.mbPlay);
 }
 
-// A fade-in of 2^31 ms half way: 255 × 2^30 / 2^31, taken in 64 bits.
+// A fade-in of 2^31 ms half way, as the music's.
 TEST(CVoiceBuffer, LongFadeKeepsItsVolume)
 {
     VoiceRig rig("VoiceLongFade");
     rig.AddFile("V.OGG", Tone(kQ * 3));
     ASSERT_TRUE(rig.Start());
     ASSERT_TRUE(rig.voice.Read("v"));
-    ASSERT_TRUE(rig.voice.Play(0x80000000u, false));
-    rig.voice.Move(0x40000000u);
-    rig.voice.Move(0);
-    EXPECT_EQ(rig.voice.mpBuffer->GetVolume(), VolumeTable[127]);
+    ASSERT_NO_FATAL_FAILURE(sound_test::ExpectLongFadeInHalfWay(rig.voice, false));
 }
 
 // A decoder that fails on every call (here: closed under the player) would keep

@@ -9,6 +9,7 @@
 
 #include "media/CDSound.h"
 #include "media/OggMemory.h"
+#include "media/VolumeTable.h"
 #include "platform/FileIo.h"
 #include "resources/CFileJoin.h"
 #include "tests/support/TestEnv.h"
@@ -75,6 +76,17 @@ private:
     std::string mSourceName;
     bool mOpened = false;
 };
+
+// A streaming player (music or voice) with a track read: half way through a
+// fade-in of 2^31 ms its volume is 255 × 2^30 / 2^31, the product taken in 64 bits.
+template <class Player>
+void ExpectLongFadeInHalfWay(Player& player, bool loop)
+{
+    ASSERT_TRUE(player.Play(0x80000000u, loop));
+    player.Move(0x40000000u);
+    player.Move(0);
+    EXPECT_EQ(player.mpBuffer->GetVolume(), VolumeTable[127]);
+}
 
 // A mono sine fixture of exactly `frames` frames at `rate`.
 inline std::vector<uint8_t> Tone(size_t frames, int rate = 11025, int channels = 1, double hz = 441.0,

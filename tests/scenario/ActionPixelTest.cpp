@@ -5,41 +5,20 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "graphics/CDIBImage.h"
-#include "graphics/MGDFile.h"
 #include "scenario/CDIBSnrAction.h"
 #include "core/Random.h"
 #include "tests/scenario/ActionProbe.h"
-#include "tests/support/ImageDiff.h"
-#include "tests/support/TestEnv.h"
+#include "tests/support/ExpectedPicture.h"
 
 using namespace action_test;
 
 namespace {
 
-std::string PngPath(const std::string& name)
-{
-    return std::string(KEVA_SOURCE_DIR) + "/tests/scenario/action_png/" + name + ".png";
-}
-
 void ExpectPicture(const CDIBImage& image, const std::string& name)
 {
-    const std::string path = PngPath(name);
-    const std::string bytes = keva_test::ReadFileBytes(path);
-    if (bytes.empty()) {
-        std::vector<uint8_t> png;
-        ASSERT_TRUE(mgd::EncodePng(image.GetBits(), image.GetWidth(), image.GetHeight(), true, 8, png));
-        keva_test::WriteFileBytes(path, std::string(png.begin(), png.end()));
-        FAIL() << "wrote " << path << ": look at it and keep it";
-    }
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    ASSERT_TRUE(mgd::LoadPng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, px, 255));
-    ASSERT_EQ(w, image.GetWidth());
-    ASSERT_EQ(h, image.GetHeight());
-    EXPECT_TRUE(keva_test::ImageEquals(image, px));
+    EXPECT_TRUE(keva_test::MatchesExpectedPicture(image, "tests/scenario/action_png/" + name + ".png"));
 }
 
 // The scene: a 160 x 120 dark target and a 96 x 64 picture with a soft

@@ -10,10 +10,10 @@
 
 namespace keva_test {
 
-::testing::AssertionResult MatchesExpectedPicture(const CDIBImage& image, const std::string& path)
+::testing::AssertionResult MatchesExpectedPicture(const CDIBImage& image, const std::string& path, bool rewrite)
 {
     const std::string full = std::string(KEVA_SOURCE_DIR) + "/" + path;
-    const std::string bytes = ReadFileBytes(full);
+    const std::string bytes = rewrite ? std::string() : ReadFileBytes(full);
     if (bytes.empty()) {
         std::vector<uint8_t> png;
         if (!mgd::EncodePng(image.GetBits(), image.GetWidth(), image.GetHeight(), true, 8, png)) {

@@ -10,6 +10,9 @@ class CDIBImage;
 namespace keva_test {
 
 // `path` is relative to the source root, e.g. "tests/graphics/effect_png/water.png".
-::testing::AssertionResult MatchesExpectedPicture(const CDIBImage& image, const std::string& path);
+// With `rewrite` the PNG is written from the picture even when it exists (and
+// the check fails).
+::testing::AssertionResult MatchesExpectedPicture(const CDIBImage& image, const std::string& path,
+                                                  bool rewrite = false);
 
 }  // namespace keva_test
