@@ -19,6 +19,8 @@
 #include "core/Random.h"
 #include "core/Trace.h"
 #include "game/CDIBMesWnd.h"
+#include "game/CDIBTitleScreen.h"
+#include "game/TitleMenu.h"
 
 namespace {
 
@@ -69,10 +71,11 @@ CDIBBaseScreen* GetStartGameScreen()
     // The built-in layouts, overwritten once from each screen's definition file,
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
+    CDIBTitleScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
-    // No game screen to begin with: the window closes through its normal
-    // shut-down.
-    return nullptr;
+    // The game begins on the title with its opening.
+    const uint8_t start = CDIBTitleScreen::kStartOpening;
+    return MakeScreen<CDIBTitleScreen>(nullptr, &start);
 }
 
 std::string FindInstallPath()
