@@ -523,33 +523,58 @@ void CDIBTitleScreen::NameRect(const TitleNameLayout& name, int32_t w, int32_t h
 void CDIBTitleScreen::UpdateNameVB()
 {
     if (!mpParts) return;
-    if (mNameMotion.bMove) {
-        const SprtInfo* element = mpParts->GetSprtInfo(0);
-        const int32_t w = element ? element->width : 0, h = element ? element->height : 0;
-        const bool still = mNameMotion.nValue == kNameStill || mNameMotion.nTime <= 0;
-        int32_t x = 0, y = 0, width = 0, height = 0;
-        uint32_t color = 0xFFFFFFFFu;
-        NameRect(sLayout.name, w, h, mNameMotion.nCount, still ? 0 : mNameMotion.nTime, x, y, width, height, color);
-        if (still)
-            mpParts->SetVertex(&mNameVB, 0, x, y, color);
-        else
-            mpParts->SetStretchVertex(&mNameVB, 0, x, y, width, height, color);
-    }
+    if (!mNameMotion.bMove) return;
+    const SprtInfo* element = mpParts->GetSprtInfo(0);
+    const int32_t w = element ? element->width : 0, h = element ? element->height : 0;
+    const bool still = mNameMotion.nValue == kNameStill || mNameMotion.nTime <= 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    uint32_t color = 0xFFFFFFFFu;
+    NameRect(sLayout.name, w, h, mNameMotion.nCount, still ? 0 : mNameMotion.nTime, x, y, width, height, color);
+    if (still)
+        mpParts->SetVertex(&mNameVB, 0, x, y, color);
+    else
+        mpParts->SetStretchVertex(&mNameVB, 0, x, y, width, height, color);
+    // Only a name that changed is drawn again (the box it left is redrawn by
+    // the dirty region's second frame); a still name costs nothing a frame.
     if (mNameMotion.bUse)
         if (CDIBDirtyRgn* dirty = GetServices().GetDirtyRgn()) dirty->AddVertex(&mNameVB);
+}
+
+bool CDIBTitleScreen::IsNameOneToOne() const
+{
+    const DIBVERTEX& q = mNameVB;
+    return q.pos[1].x - q.pos[0].x == q.src[1].u - q.src[0].u && q.pos[3].y - q.pos[0].y == q.src[3].v - q.src[0].v;
 }
 
 void CDIBTitleScreen::BlendName(CDIBImage* target)
 {
     if (!mNameMotion.bUse || !mpParts || !target) return;
-    const SprtInfo* element = mpParts->GetSprtInfo(0);
-    const DIBVERTEX& q = mNameVB;
-    const bool oneToOne = element && q.pos[1].x - q.pos[0].x == q.src[1].u - q.src[0].u &&
-                          q.pos[3].y - q.pos[0].y == q.src[3].v - q.src[0].v;
-    if (oneToOne)
-        mpParts->BltBlend(target, &q);
+    if (IsNameOneToOne())
+        mpParts->BltBlend(target, &mNameVB);
     else
-        mpParts->StretchBltBlend(target, &q, true);
+        mpParts->StretchBltBlend(target, &mNameVB, true);
+}
+
+void CDIBTitleScreen::BlendNameInto(CDIBImage* target, const DIBREGIONDATA* region)
+{
+    if (!mNameMotion.bUse || !mpParts || !target) return;
+    // A stretched name is drawn only in frames in which it changed, whose
+    // region holds its whole box.
+    if (!region || !IsNameOneToOne()) {
+        BlendName(target);
+        return;
+    }
+    // The name one to one: blended once over each part of the screen drawn
+    // again this frame (elsewhere the picture on screen already holds it).
+    const DIBVERTEX& q = mNameVB;
+    const int32_t x0 = q.pos[0].x, y0 = q.pos[0].y, x1 = q.pos[2].x + 1, y1 = q.pos[2].y + 1;
+    for (const DIBRECT& r : region->rects) {
+        const int32_t left = std::max(r.left, x0), top = std::max(r.top, y0);
+        const int32_t right = std::min(r.right, x1), bottom = std::min(r.bottom, y1);
+        if (right <= left || bottom <= top) continue;
+        mpParts->BltBlend(target, left, top, q.src[0].u + (left - x0), q.src[0].v + (top - y0), right - left,
+                          bottom - top, q.color);
+    }
 }
 
 void CDIBTitleScreen::Draw(CDIBImage* target)
@@ -566,7 +591,8 @@ void CDIBTitleScreen::Draw(CDIBImage* target)
         return;
     }
     CDIBBaseScreen::Draw(target);
-    BlendName(target);
+    const CDIBDirtyRgn* dirty = GetServices().GetDirtyRgn();
+    BlendNameInto(target, dirty ? dirty->mpRgnData : nullptr);
 }
 
 void CDIBTitleScreen::CopyImage(CDIBImage* target)

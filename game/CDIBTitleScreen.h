@@ -16,7 +16,9 @@
 // them); element 0 of the parts sprite is the name, the other elements the
 // buttons' cells. The back image holds only the current picture and the draw
 // image the picture with the buttons; the name is blended once onto whatever
-// the screen hands out (Draw, CopyImage), so it never lands on itself.
+// the screen hands out (Draw, CopyImage), so it never lands on itself. Draw
+// blends it only where the screen is drawn again, which for a still name is
+// only where something else changed.
 //
 // Layout (group 0, file "TITLE"): 0 the three pictures with the rule images of
 // their transitions (entry, first to second, second to menu), 1 the parts
@@ -35,6 +37,7 @@
 
 class CDIBOverlap;
 class CDIBSprite;
+struct DIBREGIONDATA;
 
 constexpr int kTitlePictures = 3;
 constexpr int kTitleButtons = 5;
@@ -149,11 +152,14 @@ protected:
     void MoveMenu(int32_t ms);
     // The back image: the current picture.
     void UpdateBaseImage();
-    // Rebuilds the name's quad when its motion moved; while the name shows,
-    // its box goes to the dirty region.
+    // Rebuilds the name's quad when its motion moved; a shown name that
+    // changed puts its box in the dirty region.
     void UpdateNameVB();
-    // The name blended once onto the target.
+    bool IsNameOneToOne() const;
+    // The name blended once onto the target: whole, or only over the region
+    // drawn again this frame (null: the whole name).
     void BlendName(CDIBImage* target);
+    void BlendNameInto(CDIBImage* target, const DIBREGIONDATA* region);
     // The picture transition from `from` to `to`: through the rule image when
     // one is named, else a fade.
     void StartPictureChange(CDIBImage* from, CDIBImage* to, const char* rule);

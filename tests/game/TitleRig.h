@@ -314,6 +314,18 @@ public:
         MouseFrame(x, y, Left::kUp);
         MouseFrame(x, y);
     }
+    // Enter on button `id`: the focus given, Enter down, Enter up, then the
+    // frame in which the button reports its decision.
+    void EnterButton(int id)
+    {
+        title->SetForcusReq(id);
+        title->UpdateForcus();
+        Frame({VK_RETURN});
+        ClearKeys();
+        input.mKey[VK_RETURN].bRelease = 1;
+        Run(30);
+        Frame();
+    }
     // Frames until the menu (at most `limit`); the frames run.
     int RunToMenu(int limit = 1000)
     {

@@ -597,3 +597,35 @@ TEST(TitleScreen, ComingInLetsTheGamesPicturesSoundsAndVoiceGo)
     EXPECT_FALSE(sound.se.IsPlay(handle));
     EXPECT_FALSE(sound.voice.mbPlay);
 }
+
+// A still name costs nothing a frame: the menu left alone draws nothing
+// again. Where something under the name changes (a button the name's rim lies
+// over), the name is blended once over just that part.
+TEST(TitleScreen, AStillNameIsDrawnAgainOnlyWhereSomethingChanged)
+{
+    ExactPath exact;
+    TitleRig rig("title_name_idle");
+    const CtrlLayout& start = CDIBTitleScreen::DefaultLayout().ctrl[TITLEBTN_START];
+    // The name's bottom rim (its rows 16-19) over rows 4-7 of the Start cell.
+    CDIBTitleScreen::sLayout.name.nX = start.nX - 6;
+    CDIBTitleScreen::sLayout.name.nY = start.nY - 12;
+    ASSERT_TRUE(rig.Make(CDIBTitleScreen::kStartMenu));
+    for (int i = 0; i < 3; ++i) rig.Frame();
+    EXPECT_TRUE(rig.dirty.GetUnion().IsEmpty());
+    const uint32_t* shown = rig.dirty.mpImage->GetBits();
+    const auto at = [&](int32_t x, int32_t y) { return Rgb(shown[y * 800 + x]); };
+    const int32_t ox = start.nX + 1, oy = start.nY + 1;   // name pixel (7, 13): opaque, over the cell
+    const int32_t px = start.nX + 1, py = start.nY - 9;   // name pixel (7, 3): rim, over the picture
+    const int32_t cx = start.nX + 10, cy = start.nY + 5;  // name pixel (16, 17): rim, over the cell
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step == 0 ? "still" : step == 1 ? "lit" : "left");
+        if (step == 1)
+            for (int i = 0; i < 3; ++i) rig.MouseFrame(start.nX + 15, start.nY + 8);
+        if (step == 2)
+            for (int i = 0; i < 3; ++i) rig.MouseFrame(700, 200);
+        const uint32_t cell = keva_test::TitleCellColor(step == 1 ? 2 : 1);
+        EXPECT_EQ(at(cx, cy), Blended(cell, NamePixel(16, 17)));
+        EXPECT_EQ(at(ox, oy), Rgb(NamePixel(7, 13)));
+        EXPECT_EQ(at(px, py), Blended(kPictureColor[2], NamePixel(7, 3)));
+    }
+}
