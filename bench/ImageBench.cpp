@@ -90,11 +90,9 @@ Pic& Source(Content c, int w = W, int h = H) {
     return *p;
 }
 
-pixman_image_t* Solid(uint16_t a, uint16_t r, uint16_t g, uint16_t b, bool component) {
+pixman_image_t* Solid(uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
     pixman_color_t color{r, g, b, a};
-    pixman_image_t* m = pixman_image_create_solid_fill(&color);
-    if (component) pixman_image_set_component_alpha(m, 1);
-    return m;
+    return pixman_image_create_solid_fill(&color);
 }
 
 // ---- copy and fill ----
@@ -154,8 +152,10 @@ void Pixman_BltBlend(benchmark::State& st) {
     Target t;
     Pic& s = Source(static_cast<Content>(st.range(0)));
     pixman_image_t* mask = nullptr;
-    if (st.range(1) == 1) mask = Solid(0x8080, 0xFFFF, 0xFFFF, 0xFFFF, false);
-    if (st.range(1) == 2) mask = Solid(0xFFFF, 0xFFFF, 0x8080, 0x4040, true);
+    if (st.range(1) == 1) mask = Solid(0x8080, 0xFFFF, 0xFFFF, 0xFFFF);
+    // Tinted: a solid mask of the same colour (pixman's unified path reads its
+    // alpha; the component-alpha path does three times the work of a tint).
+    if (st.range(1) == 2) mask = Solid(0xFFFF, 0xFFFF, 0x8080, 0x4040);
     for (auto _ : st) {
         pixman_image_composite32(PIXMAN_OP_OVER, s.pix, mask, t.pix, 0, 0, 0, 0, 0, 0, W, H);
         benchmark::ClobberMemory();
@@ -232,11 +232,11 @@ void Pixman_Stretch(benchmark::State& st) {
     pixman_image_set_filter(s.pix, PIXMAN_FILTER_NEAREST, nullptr, 0);
 }
 
-// ---- a composed page: 16 full-screen character layers ----
+// ---- a composed page: 16 full-screen layers (character sprites, or opaque pictures) ----
 
 void Engine_Layers16(benchmark::State& st) {
     Target t;
-    Pic& s = Source(kSprite);
+    Pic& s = Source(static_cast<Content>(st.range(0)));
     for (auto _ : st) {
         for (int i = 0; i < 16; ++i) s.image.BltBlend(&t.image, 0, 0, 0, 0, W, H, 0xFFFFFFFF);
         benchmark::ClobberMemory();
@@ -244,7 +244,7 @@ void Engine_Layers16(benchmark::State& st) {
 }
 void Pixman_Layers16(benchmark::State& st) {
     Target t;
-    Pic& s = Source(kSprite);
+    Pic& s = Source(static_cast<Content>(st.range(0)));
     for (auto _ : st) {
         for (int i = 0; i < 16; ++i) pixman_image_composite32(PIXMAN_OP_OVER, s.pix, nullptr, t.pix, 0, 0, 0, 0, 0, 0, W, H);
         benchmark::ClobberMemory();
@@ -297,7 +297,8 @@ const bool kRegistered = [] {
             for (int f = 0; f < 2; ++f)
                 Pair<Fn>(std::string("Stretch/") + kContentName[c] + "/" + kStretchName[k] + (f ? "/bilinear" : "/nearest"),
                          Engine_Stretch, Pixman_Stretch, {c, k, f});
-    Pair<Fn>("Layers16/sprite", Engine_Layers16, Pixman_Layers16, {}, benchmark::kMillisecond);
+    Pair<Fn>("Layers16/sprite", Engine_Layers16, Pixman_Layers16, {kSprite}, benchmark::kMillisecond);
+    Pair<Fn>("Layers16/opaque", Engine_Layers16, Pixman_Layers16, {kOpaque}, benchmark::kMillisecond);
     for (int c = 0; c < 3; ++c) {
         benchmark::RegisterBenchmark((std::string("BltBlendExactPath/") + kContentName[c] + "/engine").c_str(),
                                      EngineExact_BltBlend)

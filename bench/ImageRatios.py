@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Reads keva_bench JSON output (--benchmark_format=json) and prints the
-engine/pixman time ratio of every image-blit pair as a Markdown table, from
-the median of each case's repetitions (give --stat=min for the minima).
+engine/pixman time ratio of every image-blit pair as a Markdown table: the
+ratio of the medians of each case's repetitions and the ratio of their minima.
+Run with the repetitions interleaved, so that both sides of a pair meet the
+same load:
 
-    keva_bench --benchmark_filter='^(Copy|Fill|BltBlend|Stretch|Layers16)/' \
-               --benchmark_format=json > image.json
+    taskset -c 3 keva_bench --benchmark_filter='^(Copy|Fill|BltBlend|Stretch|Layers16)/' \\
+        --benchmark_enable_random_interleaving=true --benchmark_format=json > image.json
     bench/ImageRatios.py image.json [more.json ...]
 
-With several files (runs at different times) each case takes the median of
-the runs' statistics.
+With several files (runs at different times) each figure is the median of the
+runs' figures. Rows follow the case names in order.
 """
 import json
 import statistics
@@ -17,25 +19,22 @@ import sys
 UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
-def main(args):
-    stat = "median"
-    paths = []
-    for a in args:
-        if a.startswith("--stat="):
-            stat = a.split("=", 1)[1]
-        else:
-            paths.append(a)
+def main(paths):
     runs = {}
     for path in paths:
-        for case, sides in read(path, stat).items():
-            for side, t in sides.items():
-                runs.setdefault(case, {}).setdefault(side, []).append(t)
-    print("| operation | engine (µs) | pixman (µs) | ratio |")
-    print("|---|---:|---:|---:|")
-    for case, t in runs.items():
-        if "engine" in t and "pixman" in t:
-            e, p = statistics.median(t["engine"]), statistics.median(t["pixman"])
-            print(f"| {case} | {e:.0f} | {p:.0f} | {e / p:.2f} |")
+        for stat in ("median", "min"):
+            for case, sides in read(path, stat).items():
+                for side, t in sides.items():
+                    runs.setdefault(case, {}).setdefault((side, stat), []).append(t)
+    print("| operation | engine median (µs) | pixman median (µs) | ratio of medians | ratio of minima |")
+    print("|---|---:|---:|---:|---:|")
+    for case in sorted(runs):
+        t = {k: statistics.median(v) for k, v in runs[case].items()}
+        keys = [("engine", "median"), ("pixman", "median"), ("engine", "min"), ("pixman", "min")]
+        if not all(k in t for k in keys):
+            continue
+        e, p, emin, pmin = (t[k] for k in keys)
+        print(f"| {case} | {e:.0f} | {p:.0f} | {e / p:.2f} | {emin / pmin:.2f} |")
 
 
 def read(path, stat):

@@ -25,22 +25,13 @@
 #include "scenario/CMesTextBuffer.h"
 #include "scenario/CSaveData.h"
 #include "tests/support/TestServices.h"
+#include "bench/BenchMgd.h"
 #include "tools/lib/Mgd.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void WriteMgd(const fs::path& path, int w, int h, const std::vector<uint32_t>& px, const std::vector<SprtInfo>& el)
-{
-    keva_tools::MgdSource s;
-    s.width = w;
-    s.height = h;
-    s.pixels = px;
-    std::vector<uint8_t> file;
-    keva_tools::EncodeMgd(s, mgd::kCodecRaw, el, 6, file);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-}
 
 // Services, data and an open window waiting with nothing to say.
 struct MesWndBench {
@@ -59,11 +50,11 @@ struct MesWndBench {
             for (int y = 0; y < 10; ++y)
                 for (int x = 0; x < 10; ++x) px[size_t(130 + y) * w + e * 10 + x] = 0xFF800000u | uint32_t(e);
         }
-        WriteMgd(root / "MGD" / "GAME_P.MGD", w, h, px, el);
+        WriteBenchMgd(root / "MGD" / "GAME_P.MGD", w, h, px, el);
         std::vector<uint32_t> plates(120 * 90, 0xFF808080u);
-        WriteMgd(root / "MGD" / "NAME_P.MGD", 120, 90, plates, {{0, 0, 120, 30, 0, 0}, {0, 30, 120, 30, 0, 0}, {0, 60, 120, 30, 0, 0}});
+        WriteBenchMgd(root / "MGD" / "NAME_P.MGD", 120, 90, plates, {{0, 0, 120, 30, 0, 0}, {0, 30, 120, 30, 0, 0}, {0, 60, 120, 30, 0, 0}});
         std::vector<uint32_t> icons(48 * 16, 0xFF40A0E0u);
-        WriteMgd(root / "MGD" / "FONT.MGD", 48, 16, icons, {{0, 0, 16, 16, 0, 0}, {16, 0, 16, 16, 0, 0}, {32, 0, 16, 16, 0, 0}});
+        WriteBenchMgd(root / "MGD" / "FONT.MGD", 48, 16, icons, {{0, 0, 16, 16, 0, 0}, {16, 0, 16, 16, 0, 0}, {32, 0, 16, 16, 0, 0}});
         mgdSource.Initialize((root.string() + "/").c_str(), "MGD", ".MGD");
         cache.Initialize(&mgdSource);
         services.mpFileJoin[game::MGD] = &mgdSource;

@@ -2,10 +2,12 @@
 // rectangle path (window surface) and the renderer path (streaming texture),
 // each also given as a ratio to a plain whole-surface update in the same run.
 // Run under a display (Xvfb) for meaningful numbers; with the dummy driver the
-// screen update itself is free.
+// screen update itself is free. CPU time is the whole process's: SDL and the
+// display libraries may work on threads of their own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,23 @@
 #include "platform/Window.h"
 
 namespace {
+
+struct Times {
+    double wallMs, cpuMs;
+};
+
+// Wall time and the process's CPU time (every thread), from construction.
+struct Clocks {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+
+    Times Per(int64_t n) const
+    {
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+        const double cpuMs = 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        return Times{wallMs / double(n), cpuMs / double(n)};
+    }
+};
 
 struct Rig {
     platform::Window* surfaceWindow = nullptr;
@@ -46,15 +65,16 @@ struct Rig {
         ++frame;
         for (size_t i = 0; i < picture.size(); i += 61) picture[i] = 0xFF000000u | (frame * 2654435761u + uint32_t(i));
     }
-    double PlainMs(int n)
+    // Wall and process CPU milliseconds per plain whole-surface update.
+    Times Plain(int n)
     {
-        auto t0 = std::chrono::steady_clock::now();
+        const Clocks start;
         for (int i = 0; i < n; ++i) {
             Touch();
             platform::PresentPlainWholeSurface(surfaceWindow, picture.data(), 800, 600);
         }
         // The next rectangle present sees the same surface: nothing to redo.
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / n;
+        return start.Per(n);
     }
 };
 
@@ -72,18 +92,21 @@ void Run(benchmark::State& state, Present present)
         state.SkipWithError("no window surface or renderer");
         return;
     }
-    auto t0 = std::chrono::steady_clock::now();
+    const Clocks start;
     int64_t n = 0;
     for (auto _ : state) {
         rig.Touch();
         benchmark::DoNotOptimize(present(rig));
         ++n;
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / double(n);
-    const double plain = rig.PlainMs(50);
-    state.counters["ms_per_frame"] = ms;
-    state.counters["plain_ms"] = plain;
-    state.counters["vs_plain"] = plain > 0 ? ms / plain : 0;
+    const Times t = start.Per(n);
+    const Times plain = rig.Plain(50);
+    state.counters["ms_per_frame"] = t.wallMs;
+    state.counters["cpu_ms_per_frame"] = t.cpuMs;
+    state.counters["plain_ms"] = plain.wallMs;
+    state.counters["plain_cpu_ms"] = plain.cpuMs;
+    state.counters["vs_plain"] = plain.wallMs > 0 ? t.wallMs / plain.wallMs : 0;
+    state.counters["cpu_vs_plain"] = plain.cpuMs > 0 ? t.cpuMs / plain.cpuMs : 0;
 }
 
 void BM_RectPath_TenRects(benchmark::State& state)
@@ -107,10 +130,11 @@ void BM_PlainWholeSurfaceUpdate(benchmark::State& state)
     Run(state, [](Rig& r) { return platform::PresentPlainWholeSurface(r.surfaceWindow, r.picture.data(), 800, 600); });
 }
 
-BENCHMARK(BM_RectPath_TenRects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RectPath_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RendererPath_TenRects)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RendererPath_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PlainWholeSurfaceUpdate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The CPU column counts the process, not only the calling thread.
+BENCHMARK(BM_RectPath_TenRects)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_RectPath_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_RendererPath_TenRects)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_RendererPath_WholeFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_PlainWholeSurfaceUpdate)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -54,7 +54,7 @@ void CDIBButtonCtrl::Release()
     TRACE("CDIBButtonCtrl::Release");
     CDIBBaseCtrl::Release();
     if (mpCaption) {
-        if (CSpriteCache* cache = GetServices().GetSpriteCache()) cache->Free(mpCaption);
+        if (CSpriteCache* cache = GetServices().GetSpriteCache()) cache->Discard(mpCaption);
         mpCaption = nullptr;
     }
 }
@@ -210,7 +210,7 @@ bool CDIBButtonCtrl::InitCaption()
     TRACE("CDIBButtonCtrl::InitCaption");
     CSpriteCache* cache = GetServices().GetSpriteCache();
     if (mpCaption) {
-        if (cache) cache->Free(mpCaption);
+        if (cache) cache->Discard(mpCaption);
         mpCaption = nullptr;
     }
     if (!mpParts || !cache) return false;

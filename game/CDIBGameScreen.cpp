@@ -145,6 +145,7 @@ bool CDIBGameScreen::InitializeScreen(const Setup& setup, const std::function<vo
         services.ErrorRead(setup.className, setup.baseSprite);
         return false;
     }
+    if (setup.prepare && !setup.prepare()) return false;
     UpdateBaseImage(setup.overOwner);
     CopyImage(mpDrawImage);
     services.ResetLossTime();
@@ -173,6 +174,7 @@ void CDIBGameScreen::MoveDialog(int32_t ms)
         OnCancel();
         return;
     }
+    OnDialogFrame();
     for (CDIBBaseCtrl* c = mpCtrlTop; c; c = c->GetNext()) {
         if (c->IsDecide()) {
             OnDecide(c->GetID());

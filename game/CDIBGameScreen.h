@@ -82,6 +82,9 @@ protected:
         const char* baseSprite = "";
         // Screens shown over their caller put the caller's picture under theirs.
         bool overOwner = false;
+        // The screen's own steps once the base sprite is held, before the first
+        // picture is drawn (false ends Initialize; the step shows its own box).
+        std::function<bool()> prepare;
     };
 
     // The common steps of Initialize: the base images, `copyParam`, the
@@ -93,9 +96,12 @@ protected:
     void UpdateBaseImage(bool overOwner);
 
     // Move of the dialog screens: the base Move, cursor slot 0, then the cancel
-    // keys (right button or Escape pressed) or else the first decided control.
+    // keys (right button or Escape pressed) or else OnDialogFrame and the first
+    // decided control.
     void MoveDialog(int32_t ms);
     virtual void OnCancel() {}
+    // What a screen checks each frame before its decided control acts.
+    virtual void OnDialogFrame() {}
     virtual void OnDecide(int32_t /*id*/) {}
 
     CDIBSprite* mpBaseSprite = nullptr;

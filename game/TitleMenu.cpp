@@ -2,16 +2,27 @@
 #include "game/TitleMenu.h"
 
 #include "core/Trace.h"
+#include "game/CDIBConfScreen.h"
+#include "game/CDIBOmakeScreen.h"
+#include "game/CDIBOptionScreen.h"
+#include "game/NewSnrScreen.h"
 
 TitleMenu DefaultTitleMenu()
 {
     TRACE("DefaultTitleMenu");
     TitleMenu menu;
-    // One entry per screen, each a MakeScreen of its class with its parameter
-    // (the scenario screen's SnrScreenParam, the save and load screen's save
-    // flag 0, the extras screen's music, the confirmation dialog's ConfParam
-    // {mode 0 (quit), caller, tag}). The screens not in this build leave theirs
-    // empty.
+    menu.start = [](const SnrScreenParam& param) -> CDIBBaseScreen* { return NewSnrScreen(nullptr, param); };
+    // The save and load screen is not part of this build yet: Load does nothing.
+    menu.omake = [](CBaseGame* owner, const char* music) -> CDIBBaseScreen* {
+        return MakeScreen<CDIBOmakeScreen>(owner, music);
+    };
+    menu.option = [](CBaseGame* owner) -> CDIBBaseScreen* {
+        return MakeScreen<CDIBOptionScreen>(owner, static_cast<const void*>(nullptr));
+    };
+    menu.quit = [](CBaseGame* owner, CBaseGame* caller, int32_t tag) -> CDIBBaseScreen* {
+        const ConfParam param{CONF_MODE_QUIT, caller, tag};
+        return MakeScreen<CDIBConfScreen>(owner, &param);
+    };
     return menu;
 }
 

@@ -1,30 +1,17 @@
 #include "graphics/CDIBDirtyRgn.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <new>
 #include <vector>
 
 #include "graphics/CDIBImage.h"
+#include "graphics/PixelKernels.h"
 #include "platform/Presenter.h"
 #include "core/Trace.h"
 
 namespace {
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
-
-// Clears the alpha byte of n pixels, four at a time.
-void ClearAlphaRow(uint32_t* p, int32_t n)
-{
-    const __m128i keep = _mm_set1_epi32(0x00FFFFFF);
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        __m128i* q = reinterpret_cast<__m128i*>(p + i);
-        _mm_storeu_si128(q, _mm_and_si128(_mm_loadu_si128(q), keep));
-    }
-    for (; i < n; ++i) p[i] &= 0x00FFFFFFu;
-}
 
 // Clears the alpha bytes inside the rectangles (clipped to the image).
 void ClearAlpha(CDIBImage& image, const std::vector<DIBRECT>& rects)
@@ -34,7 +21,7 @@ void ClearAlpha(CDIBImage& image, const std::vector<DIBRECT>& rects)
     for (const DIBRECT& r : rects) {
         const int32_t l = Clamp(r.left, 0, w), rr = Clamp(r.right, 0, w);
         const int32_t t = Clamp(r.top, 0, h), b = Clamp(r.bottom, 0, h);
-        for (int32_t y = t; y < b && l < rr; ++y) ClearAlphaRow(bits + size_t(y) * size_t(w) + size_t(l), rr - l);
+        for (int32_t y = t; y < b && l < rr; ++y) pixelkernels::ClearAlphaRow(bits + size_t(y) * size_t(w) + size_t(l), rr - l);
     }
 }
 

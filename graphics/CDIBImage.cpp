@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 #include <new>
 
 #include "graphics/CCpuInfo.h"
+#include "graphics/PixelKernels.h"
 #include "graphics/FastMemCopy.h"
 #include "core/Trace.h"
 
@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::align_val_t kPictureAlign{64};
 
-inline void FillRow(uint32_t* row, int64_t n, uint32_t color) {
-    const __m128i c = _mm_set1_epi32(static_cast<int32_t>(color));
-    int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i + 4), c);
-    }
-    for (; i < n; ++i) row[i] = color;
-}
 
 }  // namespace
 
@@ -134,7 +125,7 @@ void CDIBImage::FillFull(uint32_t color) {
     const int64_t count = static_cast<int64_t>(mWidth) * mHeight;
     if (IsMMXSupported()) {
         // Blocks of pixels in vector stores, then the rest one by one.
-        FillRow(mpBits, count, color);
+        pixelkernels::FillRow(mpBits, count, color);
     } else {
         for (int64_t i = 0; i < count; ++i) mpBits[i] = color;
     }
@@ -157,7 +148,7 @@ void CDIBImage::FillBox(uint32_t color, int32_t x, int32_t y, int32_t width, int
     if (y0 + h - 1 > c.bottom) h = c.bottom - y0 + 1;
     if (w <= 0 || h <= 0) return;
     for (int64_t r = 0; r < h; ++r) {
-        FillRow(mpBits + (y0 + r) * mWidth + x0, w, color);
+        pixelkernels::FillRow(mpBits + (y0 + r) * mWidth + x0, w, color);
     }
 }
 
@@ -211,7 +202,7 @@ void CDIBImage::StretchFillBox(const DIBVERTEX* quad) {
         const int32_t first = std::max<int32_t>(e.left, clip.left);
         const int32_t last = std::min<int32_t>(e.right, clip.right);
         if (first > last) continue;
-        FillRow(mpBits + static_cast<int64_t>(r) * mWidth + first, last - first + 1, q.color);
+        pixelkernels::FillRow(mpBits + static_cast<int64_t>(r) * mWidth + first, last - first + 1, q.color);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Per-pixel formulas of the memory image's blits, inline so the span and row
-// loops choose a path once per call instead of once per pixel.
+// loops choose a path once per call instead of once per pixel. The row and span
+// kernels built on them are PixelKernels.h.
 //
 // Exact forms divide by 255 and truncate; packed forms shift right by 8 on
 // 16-bit lanes (SSE2 here, bit for bit the same results as four-lane MMX).
@@ -36,6 +37,11 @@ inline void BlendPacked(uint32_t* d, uint32_t s, __m128i c16) {
     if (Transparent(s)) return;
     *d = BlendPackedRaw(*d, s, c16);
 }
+
+// The same with the colour as a pixel (its lanes made here; loops that keep one
+// colour have them hoisted when this is inlined).
+inline uint32_t BlendPackedRaw(uint32_t d, uint32_t s, uint32_t color) { return BlendPackedRaw(d, s, ColorLanes(color)); }
+inline void BlendPacked(uint32_t* d, uint32_t s, uint32_t color) { BlendPacked(d, s, ColorLanes(color)); }
 
 inline void BlendExact(uint32_t* d, uint32_t s, uint32_t c) {
     if (c == 0) return;
@@ -127,6 +133,16 @@ inline uint32_t Bilinear(const uint32_t* p00, int32_t pitch, uint32_t u, uint32_
         out |= ((top * iv + bottom * fv) >> 16) << shift;
     }
     return out;
+}
+
+// The sample at source place (u, v) (16.16, inside the picture of w x h at
+// bits): nearest, or bilinear when asked and the right and lower neighbours exist.
+template <bool Anti>
+inline uint32_t SampleAt(const uint32_t* bits, int32_t w, int32_t h, uint32_t u, uint32_t v) {
+    const uint32_t col = u >> 16, row = v >> 16;
+    const uint32_t* p = bits + static_cast<int64_t>(row) * w + col;
+    if (Anti && static_cast<int32_t>(col) < w - 1 && static_cast<int32_t>(row) < h - 1) return Bilinear(p, w, u, v);
+    return *p;
 }
 
 // Packed blend of four pixels, transparency not tested: the one-pixel rule in

@@ -112,6 +112,25 @@ int CSpriteCache::FirstFree() const
     return -1;
 }
 
+void CSpriteCache::DeleteEntry(Entry& e)
+{
+    mnTotal -= e.sprite->GetSize();
+    delete e.sprite;
+    ClearEntry(e);
+}
+
+int CSpriteCache::TakeEntry()
+{
+    const int index = FirstFree();
+    if (index >= 0) return index;
+    for (int i = kEntryCount - 1; i >= 0; --i) {
+        if (mEntries[i].references != 0) continue;
+        DeleteEntry(mEntries[i]);
+        return i;
+    }
+    return -1;
+}
+
 void CSpriteCache::MoveToFront(int index)
 {
     if (index <= 0) return;
@@ -127,7 +146,7 @@ CDIBSprite* CSpriteCache::Read(const char* name)
     if (!MakeKey(name, key)) return nullptr;
     int index = FindEntry(key);
     if (index < 0) {
-        index = FirstFree();
+        index = TakeEntry();
         if (index < 0) return nullptr;
         CDIBSprite* sprite = nullptr;
         if (IsMovieName(name)) {
@@ -166,11 +185,21 @@ void CSpriteCache::Free(CDIBSprite* sprite)
     for (int i = kEntryCount - 1; i >= 0; --i) {
         Entry& e = mEntries[i];
         if (!e.sprite || e.references != 0) continue;
-        mnTotal -= e.sprite->GetSize();
-        delete e.sprite;
-        ClearEntry(e);
+        DeleteEntry(e);
         if (mnTotal < kLimit) break;
     }
+}
+
+void CSpriteCache::Discard(CDIBSprite* sprite)
+{
+    TRACE("CSpriteCache::Discard");
+    const int index = FindSprite(sprite);
+    if (index >= 0 && mEntries[index].references == 1) {
+        DeleteEntry(mEntries[index]);
+        Free(nullptr);
+        return;
+    }
+    Free(sprite);
 }
 
 bool CSpriteCache::Add(CDIBSprite* sprite)
@@ -179,7 +208,7 @@ bool CSpriteCache::Add(CDIBSprite* sprite)
     char key[kKeyBytes];
     if (!sprite || !MakeKey(sprite->GetKey(), key)) return false;
     if (FindEntry(key) >= 0) return false;
-    int index = FirstFree();
+    int index = TakeEntry();
     if (index < 0) return false;
     Entry& e = mEntries[index];
     std::memcpy(e.key, key, sizeof key);

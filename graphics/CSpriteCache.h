@@ -4,7 +4,9 @@
 // The cache owns every sprite it holds and counts references: Read takes one,
 // Free gives one back. Entries stay in most-recently-used order (entry 0 the
 // newest). When the held pictures pass 20 MiB, Free deletes unreferenced ones,
-// least recently used first; Read never deletes anything.
+// least recently used first. When all 256 entries hold pictures, Read and Add
+// take the place of the least recently used unreferenced one; only a cache
+// whose every picture is referenced refuses a new one.
 //
 // Keys are at most 31 bytes (a 32-byte field with its NUL); longer names are
 // refused. Names whose extension begins with ".mpg" become movie sprites
@@ -39,6 +41,9 @@ public:
     bool Initialize(CFileJoin* source, CDIBMovieMaker* movies = nullptr);
     CDIBSprite* Read(const char* name);
     void Free(CDIBSprite* sprite);
+    // Free for a sprite made at run time that nobody reads by name again (a
+    // button's caption): deleted as soon as no reference is left.
+    void Discard(CDIBSprite* sprite);
     // Registers a sprite made at run time under its own key (SetUniqueName);
     // the cache owns it on success. False for a duplicate key, a key that does
     // not fit or a full cache; the caller still owns the sprite then.
@@ -61,6 +66,10 @@ private:
     int FindEntry(const char* key) const;
     int FindSprite(const CDIBSprite* sprite) const;
     int FirstFree() const;
+    // The first free entry, else the place of the least recently used
+    // unreferenced picture, deleted; -1 when every picture is referenced.
+    int TakeEntry();
+    void DeleteEntry(Entry& e);
     void MoveToFront(int index);
     static void ClearEntry(Entry& e);
 

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "graphics/CCpuInfo.h"
+#include "graphics/PixelKernels.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void CopyCached(void* destination, const void* source, size_t n) {
 // The same with 32-byte moves (processors with AVX2): half the loads and
 // stores, and one load ahead on the source's next lines keeps the copy from
 // waiting on the cache at each row's start.
-__attribute__((target("avx2"))) void CopyCached32(void* destination, const void* source, size_t n) {
+KEVA_AVX2 void CopyCached32(void* destination, const void* source, size_t n) {
     auto* d = static_cast<unsigned char*>(destination);
     auto* s = static_cast<const unsigned char*>(source);
     const size_t blocks = n / 128;

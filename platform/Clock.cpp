@@ -43,19 +43,26 @@ void install::SetClockSource(ClockSource* source) { gSource.store(source, std::m
 
 LocalTime GetLocalTime()
 {
-    LocalTime t;
     struct timeval tv {};
     ::gettimeofday(&tv, nullptr);
-    time_t secs = tv.tv_sec;
+    LocalTime t = LocalTimeOf(tv.tv_sec);
+    t.millisecond = static_cast<int>(tv.tv_usec / 1000);
+    return t;
+}
+
+LocalTime LocalTimeOf(int64_t unixSeconds)
+{
+    LocalTime t;
+    ::tzset();
+    const time_t secs = static_cast<time_t>(unixSeconds);
     struct tm lt {};
-    if (!::localtime_r(&secs, &lt)) return t;
+    if (static_cast<int64_t>(secs) != unixSeconds || !::localtime_r(&secs, &lt)) return t;
     t.year = lt.tm_year + 1900;
     t.month = lt.tm_mon + 1;
     t.day = lt.tm_mday;
     t.hour = lt.tm_hour;
     t.minute = lt.tm_min;
     t.second = lt.tm_sec;
-    t.millisecond = static_cast<int>(tv.tv_usec / 1000);
     return t;
 }
 

@@ -38,5 +38,9 @@ struct LocalTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
 };
 LocalTime GetLocalTime();
+// The local calendar time of a moment given in seconds since 1970-01-01 00:00 UTC,
+// by the time zone in force (the TZ setting is read again on every call). All
+// zero when the moment cannot be converted.
+LocalTime LocalTimeOf(int64_t unixSeconds);
 
 }  // namespace platform

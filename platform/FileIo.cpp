@@ -48,6 +48,14 @@ bool MakeDirectory(const std::string& hostPath)
 
 bool RemoveFile(const std::string& hostPath) { return ::unlink(hostPath.c_str()) == 0; }
 
+bool FileWriteTime(const std::string& hostPath, int64_t& unixNanoseconds)
+{
+    struct stat st;
+    if (::stat(hostPath.c_str(), &st) != 0) return false;
+    unixNanoseconds = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return true;
+}
+
 std::string FindFileNoCase(const std::string& hostDir, std::string_view name)
 {
     if (name.empty() || name.find('/') != std::string_view::npos) return "";

@@ -19,6 +19,9 @@ bool FileExists(const std::string& hostPath);
 bool IsDirectory(const std::string& hostPath);
 bool MakeDirectory(const std::string& hostPath);  // true when it exists afterwards
 bool RemoveFile(const std::string& hostPath);
+// A file's last write, in nanoseconds since 1970-01-01 00:00 UTC; false when it
+// cannot be asked (no such file).
+bool FileWriteTime(const std::string& hostPath, int64_t& unixNanoseconds);
 
 // Finds `name` (one component, UTF-8) inside `hostDir`, first exactly, then by an
 // ASCII case-insensitive comparison. Returns the full host path or "".

@@ -9,7 +9,7 @@
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBCamera.h"
 #include "graphics/CDIBImage.h"
-#include "graphics/CDIBImagePixel.h"
+#include "graphics/PixelKernels.h"
 #include "graphics/ScanEdge.h"
 #include "platform/ByteStream.h"
 #include "scenario/CDIBSnrAction.h"
@@ -23,26 +23,6 @@ constexpr int kCells = kGrid - 1;
 
 // Fade times below 0 count as no fade.
 int32_t FadeTime(int32_t t) { return t < 0 ? 0 : t; }
-
-// The masked packed blend of four target pixels: a pixel takes the blend when
-// its source is not transparent and its mask byte is clear, and its mask byte
-// is set then.
-void BlendRaster4(uint32_t* out, __m128i s, uint32_t& mask4, __m128i c4)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-    const __m128i shown = _mm_xor_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero), _mm_set1_epi32(-1));
-    const __m128i m = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(mask4)), zero), zero);
-    const __m128i take = _mm_and_si128(shown, _mm_cmpeq_epi32(m, zero));
-    const int lanes = _mm_movemask_ps(_mm_castsi128_ps(take));
-    if (lanes == 0) return;
-    const __m128i r = dibpixel::Blend4Raw(d, s, c4);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_and_si128(take, r), _mm_andnot_si128(take, d)));
-    static constexpr uint32_t kBytes[16] = {0x00000000, 0x00000001, 0x00000100, 0x00000101, 0x00010000, 0x00010001,
-                                            0x00010100, 0x00010101, 0x01000000, 0x01000001, 0x01000100, 0x01000101,
-                                            0x01010000, 0x01010001, 0x01010100, 0x01010101};
-    mask4 |= kBytes[lanes];
-}
 
 }  // namespace
 
@@ -274,91 +254,8 @@ void CDIBSnrAction::BlendRasterRows(const SnrDrawParam* param, const DIBVERTEX* 
 {
     CDIBImage* target = param->pTarget;
     const CDIBImage* source = param->pSource;
-    const int32_t tw = target->GetWidth(), th = target->GetHeight();
-    const int32_t sw = source->GetWidth(), sh = source->GetHeight();
-    const SCANEDGE* edge = GetScanEdgeTable().Rows();
-    const uint32_t colour = quad->color;
-    const __m128i c16 = dibpixel::ColorLanes(colour);
-    uint8_t* mask = mKind.pRasterMask;
-    bool begun = false;
-    for (int32_t row = top; row <= bottom; ++row) {
-        const SCANEDGE& e = edge[row];
-        if (!begun) {
-            if (e.left >= tw && e.right < 0) continue;
-            begun = true;
-        } else if (row + 1 >= th || edge[row + 1].right < 0) {
-            break;
-        }
-        const int32_t xl = e.left, xr = e.right;
-        const int64_t span = int64_t(xr) - xl + 1;
-        if (span <= 0) continue;
-        const int64_t du = FixDiv((int64_t(e.ru) - e.lu + 1) * 65536, span);
-        const int64_t dv = FixDiv((int64_t(e.rv) - e.lv + 1) * 65536, span);
-        int64_t u = int64_t(e.lu) << 16, v = int64_t(e.lv) << 16;
-        int32_t x = xl;
-        if (x < 0) {
-            u += du * -int64_t(x);
-            v += dv * -int64_t(x);
-            x = 0;
-        }
-        const int32_t last = xr >= tw ? tw - 1 : xr - 1;
-        uint32_t* out = target->GetRow(row);
-        // Pixels beyond the mask (targets larger than the screen) blend unmasked.
-        uint8_t* maskRow = row < kSnrRasterMaskHeight ? mask + int64_t(row) * kSnrRasterMaskWidth : nullptr;
-        if (x > last) continue;
-        auto blend = [&](uint32_t* d, uint32_t px) {
-            if constexpr (Packed)
-                dibpixel::BlendPacked(d, px, c16);
-            else
-                dibpixel::BlendExact(d, px, colour);
-        };
-        const int64_t n = int64_t(last) - x;
-        const int64_t uEnd = u + du * n, vEnd = v + dv * n;
-        const bool inside = std::min(u, uEnd) >= 0 && (std::max(u, uEnd) >> 16) < sw && std::min(v, vEnd) >= 0 &&
-                            (std::max(v, vEnd) >> 16) < sh;
-        const int32_t maskedEnd = maskRow ? std::min(last, kSnrRasterMaskWidth - 1) : x - 1;
-        if (inside) {
-            // The whole span samples inside the source: no clamping per pixel.
-            const uint32_t* bits = source->GetBits();
-            if constexpr (Packed) {
-                // Four pixels at a time: each still blends alone, only where its
-                // source shows and its mask byte is clear.
-                const __m128i c4 = _mm_unpacklo_epi64(c16, c16);
-                for (; x + 3 <= maskedEnd; x += 4) {
-                    const uint32_t p0 = bits[(v >> 16) * sw + (u >> 16)];
-                    const uint32_t p1 = bits[((v + dv) >> 16) * sw + ((u + du) >> 16)];
-                    const uint32_t p2 = bits[((v + 2 * dv) >> 16) * sw + ((u + 2 * du) >> 16)];
-                    const uint32_t p3 = bits[((v + 3 * dv) >> 16) * sw + ((u + 3 * du) >> 16)];
-                    u += 4 * du;
-                    v += 4 * dv;
-                    const __m128i px = _mm_set_epi32(int32_t(p3), int32_t(p2), int32_t(p1), int32_t(p0));
-                    uint32_t m4;
-                    std::memcpy(&m4, maskRow + x, 4);
-                    BlendRaster4(out + x, px, m4, c4);
-                    std::memcpy(maskRow + x, &m4, 4);
-                }
-            }
-            for (; x <= maskedEnd; ++x, u += du, v += dv) {
-                const uint32_t px = bits[(v >> 16) * sw + (u >> 16)];
-                if ((px >> 24) == 0 || maskRow[x]) continue;
-                blend(out + x, px);
-                maskRow[x] = 1;
-            }
-            for (; x <= last; ++x, u += du, v += dv) {
-                const uint32_t px = bits[(v >> 16) * sw + (u >> 16)];
-                if ((px >> 24) != 0) blend(out + x, px);
-            }
-            continue;
-        }
-        for (; x <= last; ++x, u += du, v += dv) {
-            const int32_t su = int32_t(std::clamp<int64_t>(u >> 16, 0, sw - 1));
-            const int32_t sv = int32_t(std::clamp<int64_t>(v >> 16, 0, sh - 1));
-            const uint32_t px = source->GetRow(sv)[su];
-            if ((px >> 24) == 0) continue;
-            uint8_t* m = x <= maskedEnd ? maskRow + x : nullptr;
-            if (m && *m) continue;
-            blend(out + x, px);
-            if (m) *m = 1;
-        }
-    }
+    const pixelkernels::MaskedTarget rows{target->GetBits(),   target->GetWidth(),   target->GetHeight(),
+                                          mKind.pRasterMask,   kSnrRasterMaskWidth, kSnrRasterMaskHeight};
+    const pixelkernels::SpanSource view{source->GetBits(), source->GetWidth(), source->GetHeight()};
+    pixelkernels::BlendMaskedRows(GetScanEdgeTable().Rows(), top, bottom, rows, view, quad->color, Packed);
 }

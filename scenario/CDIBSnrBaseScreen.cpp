@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "media/CBGMBuffer.h"
 #include "platform/Clock.h"
@@ -92,6 +93,8 @@ bool CDIBSnrBaseScreen::Initialize(const SnrScreenParam* param)
     }
     if (!mpParent)
         for (int i = 0; i < kSavePlayValues; ++i) save->mnValue[i] = 0;
+    // A save taken before this game's first save point must not resume the last game.
+    if (!mParam.bLoad) save->ClearStateBlob();
     for (int i = 0; i < kSavePlayValues; ++i) debugcompanion::OnUpdateValue(i, save->mnValue[i]);
 
     if (!CreatePages()) {
@@ -203,6 +206,44 @@ bool CDIBSnrBaseScreen::LoadState(ByteReader& in)
     for (uint8_t& latch : mbKeyLatch) latch = 0;
     mbHalt = 0;
     debugcompanion::OnSnrFileChange(mpBuffer->GetFileName());
+    return true;
+}
+
+bool CDIBSnrBaseScreen::SaveStateBlob(int32_t loadPoint)
+{
+    TRACE("CDIBSnrBaseScreen::SaveStateBlob");
+    CSaveData* save = GetServices().GetSaveData();
+    if (!save || !mpBuffer) return false;
+    std::vector<uint8_t> blob;
+    ByteWriter out(blob);
+    SaveState(out, loadPoint);
+    MESTEXTLAYOUT layout{};
+    GetSaveTextLayout(layout);
+    layout.Write(out);
+    return save->SetStateBlob(blob.data(), blob.size());
+}
+
+bool CDIBSnrBaseScreen::LoadStateBlob()
+{
+    TRACE("CDIBSnrBaseScreen::LoadStateBlob");
+    CSaveData* save = GetServices().GetSaveData();
+    mbHalt = 1;
+    if (!save || !save->mpStateBuffer || save->mnStateSize <= 0 || save->mnStateSize > kStateBufferSize) return false;
+    ByteReader in(save->mpStateBuffer, size_t(save->mnStateSize));
+    if (!LoadState(in)) return false;
+    MESTEXTLAYOUT layout{};
+    if (!layout.Read(in) || in.Remaining() != 0 || !SetSaveTextLayout(layout)) {
+        mbHalt = 1;
+        return false;
+    }
+    return true;
+}
+
+void CDIBSnrBaseScreen::GetSaveTextLayout(MESTEXTLAYOUT& layout) const { layout = mSaveTextLayout; }
+
+bool CDIBSnrBaseScreen::SetSaveTextLayout(const MESTEXTLAYOUT& layout)
+{
+    mSaveTextLayout = layout;
     return true;
 }
 

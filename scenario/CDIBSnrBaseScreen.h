@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "framework/CDIBBaseScreen.h"
+#include "scenario/MesTextOp.h"
 #include "scenario/SnrCommandTable.h"
 
 class ByteReader;
@@ -53,6 +54,10 @@ public:
     ~CDIBSnrBaseScreen() override;
 
     using CDIBBaseScreen::Initialize;
+    // Copies the start record, makes the pages and the reader (no script is
+    // read). Without an owner the play variables 0-999 start at 0; a start that
+    // does not load a slot (bLoad 0: a new game or a replay) also empties the
+    // game state's state blob.
     virtual bool Initialize(const SnrScreenParam* param);
     void Release() override;
     void Move(int32_t ms) override;
@@ -60,17 +65,39 @@ public:
     void CopyImage(CDIBImage* target) override;
     void Update() override;
 
-    // Save point hooks: the base does nothing (the game screen writes the blob).
+    // Save point hooks: the base does nothing (the game screen writes the blob,
+    // with SaveStateBlob and LoadStateBlob below).
     virtual bool Save(int32_t loadPoint);
     virtual bool Load(const uint8_t* blob);
 
-    // The scenario-state blob up to the screen's own tail, in this order:
+    // ---- the scenario-state blob of a save point ----
+    // What the game state's state buffer keeps and the save files carry:
     //   the pages' record, the reader's position record (SnrSaveBlock),
-    //   i32 load point, u32 wait timer target, u32 wait timer elapsed.
-    // The game screen appends its message settings after it. LoadState reads
-    // the same, jumps to entry `load point` of load-point table 0 and answers
-    // false (leaving the interpreter halted) when the record is damaged or its
-    // scenario file cannot be read again.
+    //   then the screen's 56-byte tail: i32 load point, u32 wait timer target,
+    //   u32 wait timer elapsed, 44 bytes of text settings (MESTEXTLAYOUT).
+    //
+    // Writes the blob into the game state's state buffer (its used length :=
+    // the blob's size). False, leaving the buffer as it was, without a game
+    // state or a reader or past the buffer's 1 MiB.
+    bool SaveStateBlob(int32_t loadPoint);
+    // Resumes from the game state's state buffer (after CSaveData::LoadGame):
+    // pages, reader (which reads its scenario file again), the load point's
+    // entry of load-point table 0, timer and text settings. False, with the
+    // interpreter halted, when the buffer is empty (a new game's, or a save
+    // without a save point), damaged or longer than what it holds, its scenario
+    // file cannot be read, the load point is outside the table or
+    // SetSaveTextLayout refuses the settings. The caller shows the read error
+    // and returns to the title: no command runs without a script.
+    bool LoadStateBlob();
+    // The text settings of the tail. The game screen answers its window's layout
+    // and checks a restored one against its window (false: refused); the base
+    // keeps the copy it was last given (zeros at first), so that the
+    // interpreter alone writes a blob of the same shape.
+    virtual void GetSaveTextLayout(MESTEXTLAYOUT& layout) const;
+    virtual bool SetSaveTextLayout(const MESTEXTLAYOUT& layout);
+
+    // The blob without the text settings, into and from a record of the caller's;
+    // LoadState answers false (interpreter halted) as LoadStateBlob does.
     void SaveState(ByteWriter& out, int32_t loadPoint) const;
     bool LoadState(ByteReader& in);
 
@@ -129,4 +156,5 @@ protected:
 
     uint8_t mbHalt = 0;
     uint64_t mnCommandCount = 0;
+    MESTEXTLAYOUT mSaveTextLayout = {};
 };

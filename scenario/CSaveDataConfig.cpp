@@ -1,4 +1,5 @@
 // The settings record and the settings save "CONFIG.SAV".
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -7,17 +8,14 @@
 #include "platform/FileIo.h"
 #include "platform/ByteStream.h"
 #include "scenario/CSaveData.h"
-#include "core/InstallPath.h"
+#include "scenario/SaveFolder.h"
 #include "core/Services.h"
 #include "core/Trace.h"
 
 namespace {
 
-constexpr char kSaveFolder[] = "SAVE";
 constexpr char kConfigFile[] = "CONFIG.SAV";
 constexpr size_t kKidokuNameField = 256;
-
-std::string SaveFolderHost() { return platform::EnginePathToHost(GetInstallPath() + kSaveFolder); }
 
 }  // namespace
 
@@ -57,6 +55,21 @@ void ConfigRecord::Read(ByteReader& in)
     nVoiceVolume = in.I32();
 }
 
+void ConfigRecord::HoldToRanges()
+{
+    nScreenMode = std::clamp(nScreenMode, 0, 1);
+    nSkipMode = std::clamp(nSkipMode, 0, 1);
+    nMesSpeed = std::clamp(nMesSpeed, 0, 255);
+    nAutoSpeed = std::clamp(nAutoSpeed, 0, 255);
+    bBGM = bBGM ? 1 : 0;
+    bSE = bSE ? 1 : 0;
+    bVoice = bVoice ? 1 : 0;
+    padding = 0;
+    nBGMVolume = std::clamp(nBGMVolume, 0, 255);
+    nSEVolume = std::clamp(nSEVolume, 0, 255);
+    nVoiceVolume = std::clamp(nVoiceVolume, 0, 255);
+}
+
 // "CONFIG.SAV", little-endian:
 //   0      4000   i32 variables 1000-1999
 //   4000   4      i32 n, the read-text records that follow
@@ -84,8 +97,10 @@ void CSaveData::WriteConfigSave(std::vector<uint8_t>& out) const
     mConfig.Write(w);
 }
 
-// A short or damaged record (counts past the end, more than 1000 entries) is
-// refused as a whole: nothing is changed then.
+// A short, long or damaged record (counts past the end, more than 1000 entries,
+// bytes after the settings) is refused as a whole: nothing is changed then.
+// Names are cut to the 63 bytes of an entry's name; settings out of range are
+// held to their ranges, so that a volume indexes the volume table only inside it.
 bool CSaveData::ReadConfigSave(const uint8_t* data, size_t size)
 {
     TRACE("CSaveData::ReadConfigSave");
@@ -113,7 +128,8 @@ bool CSaveData::ReadConfigSave(const uint8_t* data, size_t size)
     r.Skip(sizeof(mCGFlag) + sizeof(mSceneFlag));
     ConfigRecord config;
     config.Read(r);
-    if (r.Failed()) return false;
+    if (r.Failed() || r.Remaining() != 0) return false;
+    config.HoldToRanges();
 
     // Allocate everything before changing anything.
     std::vector<uint8_t*> bits(records.size(), nullptr);
@@ -141,25 +157,22 @@ bool CSaveData::ReadConfigSave(const uint8_t* data, size_t size)
 bool CSaveData::SaveConfig()
 {
     TRACE("CSaveData::SaveConfig");
-    const std::string folder = SaveFolderHost();
-    bool ok = platform::IsDirectory(folder) || platform::MakeDirectory(folder);
+    const std::string folder = savefolder::HostPath();
+    bool ok = platform::IsDirectory(folder) || CreateDirectoryA(savefolder::EnginePath().c_str());
     if (ok) {
         std::vector<uint8_t> bytes;
         WriteConfigSave(bytes);
-        std::string path = platform::FindFileNoCase(folder, kConfigFile);
-        if (path.empty()) path = folder + "/" + kConfigFile;
-        ok = platform::WriteFileAtomic(path, bytes.data(), bytes.size());
+        ok = platform::WriteFileAtomic(savefolder::FileHostPath(folder, kConfigFile), bytes.data(), bytes.size());
     }
     // The old file is kept; the player must still learn that the settings were not saved.
-    if (!ok)
-        GetServices().ErrorWrite("CSaveData", (GetInstallPath() + kSaveFolder + "\\" + kConfigFile).c_str());
+    if (!ok) GetServices().ErrorWrite("CSaveData", (savefolder::EnginePath() + "\\" + kConfigFile).c_str());
     return ok;
 }
 
 bool CSaveData::LoadConfig()
 {
     TRACE("CSaveData::LoadConfig");
-    const std::string folder = SaveFolderHost();
+    const std::string folder = savefolder::HostPath();
     if (!platform::IsDirectory(folder)) return false;
     const std::string path = platform::FindFileNoCase(folder, kConfigFile);
     std::vector<uint8_t> bytes;

@@ -21,6 +21,9 @@ struct ConfigRecord {
 
     void Write(ByteWriter& out) const;
     void Read(ByteReader& in);
+    // Holds every value to its range (a settings save is outside input): modes
+    // to 0-1, speeds and volumes to 0-255, switches to 0 or 1, padding 0.
+    void HoldToRanges();
 };
 
 constexpr size_t kConfigRecordSize = 32;

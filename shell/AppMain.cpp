@@ -18,7 +18,10 @@
 #include "core/InstallPath.h"
 #include "core/Random.h"
 #include "core/Trace.h"
+#include "game/CDIBConfScreen.h"
+#include "game/CDIBOptionScreen.h"
 #include "game/CDIBMesWnd.h"
+#include "game/CDIBOmakeScreen.h"
 #include "game/CDIBTitleScreen.h"
 #include "game/TitleMenu.h"
 
@@ -72,6 +75,9 @@ CDIBBaseScreen* GetStartGameScreen()
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
     CDIBTitleScreen::SetupStatic();
+    CDIBConfScreen::SetupStatic();
+    CDIBOptionScreen::SetupStatic();
+    CDIBOmakeScreen::SetupStatic();
     CDIBMesWnd::SetupStatic();
     // The game begins on the title with its opening.
     const uint8_t start = CDIBTitleScreen::kStartOpening;

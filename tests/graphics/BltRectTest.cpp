@@ -1,13 +1,17 @@
 // Rectangle blits and per-pixel operations, pixel for pixel on both paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "graphics/CCpuInfo.h"
 #include "graphics/CDIBImage.h"
 #include "tests/support/ImageDiff.h"
+#include "tests/support/PixelRuns.h"
 
+using keva_test::FillRuns;
 using keva_test::Hex;
 using keva_test::ImageEquals;
 using keva_test::ImagesEqual;
@@ -88,6 +92,25 @@ void FillRandom(CDIBImage& image, std::mt19937& rng, int kind) {
             else if (pick < 6) v |= 0xFF000000;
         }
         p[i] = v;
+    }
+}
+
+// What BltBlend gives at (x, y) from (sx, sy), w x h, walked over the visible part.
+void ExpectBltBlend(CDIBImage& expected, const CDIBImage& src, int x, int y, int sx, int sy, int w, int h, uint32_t c,
+                    bool packed) {
+    for (int r = 0; r < h; ++r) {
+        const int ty = y + r;
+        if (ty < 0 || ty >= expected.GetHeight()) continue;
+        const int first = std::max(0, -x), last = std::min(w - 1, expected.GetWidth() - 1 - x);
+        if (first > last) continue;
+        uint32_t* d = expected.GetRow(ty) + x + first;
+        const uint32_t* s = src.GetRow(sy + r) + sx + first;
+        const int n = last - first + 1;
+        if (packed) {
+            RefBltBlendPackedRow(d, s, n, c);
+        } else {
+            for (int i = 0; i < n; ++i) d[i] = RefBltBlendExact(d[i], s[i], c);
+        }
     }
 }
 
@@ -184,7 +207,8 @@ TEST_P(RectBlt, MatchesFormulasOnRandomPictures) {
         const uint32_t c = colors[trial % 6];
         const int op = trial % 3;
         // Expected: walk the visible part.
-        for (int r = 0; r < h; ++r) {
+        if (op == 1) ExpectBltBlend(expected, src, x, y, sx, sy, w, h, c, Packed());
+        for (int r = 0; op != 1 && r < h; ++r) {
             const int ty = y + r;
             if (ty < 0 || ty >= dh) continue;
             int first = std::max(0, -x), last = std::min(w - 1, dw - 1 - x);
@@ -194,10 +218,8 @@ TEST_P(RectBlt, MatchesFormulasOnRandomPictures) {
             const int n = last - first + 1;
             for (int i = 0; i < n; ++i) {
                 if (op == 0) d[i] = s[i];
-                if (op == 1 && !Packed()) d[i] = RefBltBlendExact(d[i], s[i], c);
                 if (op == 2) d[i] = Packed() ? RefBltFastPacked(d[i], s[i], c) : RefBltFastExact(d[i], s[i], c);
             }
-            if (op == 1 && Packed()) RefBltBlendPackedRow(d, s, n, c);
         }
         if (op == 0) src.Copy(&dst, x, y, sx, sy, w, h);
         if (op == 1) src.BltBlend(&dst, x, y, sx, sy, w, h, c);
@@ -229,6 +251,63 @@ TEST_P(RectBlt, OpaqueUnmodulatedBlendMatchesFormula) {
     }
     src.BltBlend(&dst, 0, 0, 0, 0, 37, 3, 0xFFFFFFFF);
     EXPECT_TRUE(ImagesEqual(expected, dst));
+}
+
+// Runs of opaque pixels beside transparent and soft ones, at odd widths and
+// offsets (pairs from odd source columns), partly outside the target and the
+// source, in every colour form.
+TEST_P(RectBlt, BlendOfRunsMatchesFormulas) {
+    std::mt19937 rng(31);
+    const uint32_t colors[] = {0xFFFFFFFF, 0x80FFFFFF, 0xFFFF8040, 0x01FFFFFF};
+    int changed = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        CDIBImage src, dst, expected;
+        const int sw = 1 + static_cast<int>(rng() % 90), sh = 1 + static_cast<int>(rng() % 4);
+        const int dw = 1 + static_cast<int>(rng() % 100), dh = 1 + static_cast<int>(rng() % 5);
+        ASSERT_TRUE(src.Create(sw, sh));
+        ASSERT_TRUE(dst.Create(dw, dh));
+        ASSERT_TRUE(expected.Create(dw, dh));
+        FillRuns(src, rng);
+        FillRandom(dst, rng, 0);
+        dst.Copy(expected.GetBits());
+        const std::vector<uint32_t> before = keva_test::Pixels(dst);
+        const int x = static_cast<int>(rng() % (dw + 8)) - 8, y = static_cast<int>(rng() % (dh + 1)) - 1;
+        const int sx = static_cast<int>(rng() % sw) - (trial % 7 == 0 ? 3 : 0), sy = static_cast<int>(rng() % sh);
+        const int w = 1 + static_cast<int>(rng() % (sw + 8)), h = 1 + static_cast<int>(rng() % sh);
+        const uint32_t c = colors[trial % 4];
+        // The blit clips to both pictures; the expectation walks the clipped rectangle.
+        const int cx = std::max(0, -sx), cw = std::min(w - cx, sw - std::max(sx, 0)), ch = std::min(h, sh - sy);
+        if (cw > 0 && ch > 0) ExpectBltBlend(expected, src, x + cx, y, sx + cx, sy, cw, ch, c, Packed());
+        src.BltBlend(&dst, x, y, sx, sy, w, h, c);
+        ASSERT_TRUE(ImagesEqual(expected, dst)) << "trial " << trial << " at (" << x << ", " << y << ") from (" << sx
+                                                << ", " << sy << ") size " << w << "x" << h << " colour " << Hex(c);
+        changed += keva_test::Pixels(dst) != before;
+    }
+    EXPECT_GT(changed, 60);
+}
+
+// Every pair of source and target channel values, for source alphas from
+// opaque down to 1 and the colour forms (none, a colour of alpha 255, half):
+// the byte forms of the vector rows against the formulas.
+TEST_P(RectBlt, BlendCoversEveryChannelPair) {
+    CDIBImage src, dst, expected;
+    ASSERT_TRUE(src.Create(256, 256));
+    ASSERT_TRUE(dst.Create(256, 256));
+    ASSERT_TRUE(expected.Create(256, 256));
+    for (uint32_t alpha : {255u, 254u, 200u, 128u, 127u, 64u, 1u}) {
+        for (uint32_t c : {0xFFFFFFFFu, 0xFFC08040u, 0x80FFFFFFu}) {
+            for (uint32_t y = 0; y < 256; ++y) {
+                for (uint32_t x = 0; x < 256; ++x) {
+                    src.GetRow(static_cast<int>(y))[x] = P(x, x ^ 0x5A, 255 - x, alpha);
+                    dst.GetRow(static_cast<int>(y))[x] = P(y, y ^ 0xA5, 255 - y, y ^ 0x33);
+                }
+            }
+            dst.Copy(expected.GetBits());
+            ExpectBltBlend(expected, src, 0, 0, 0, 0, 256, 256, c, Packed());
+            src.BltBlend(&dst, 0, 0, 0, 0, 256, 256, c);
+            ASSERT_TRUE(ImagesEqual(expected, dst)) << "alpha " << alpha << " colour " << Hex(c);
+        }
+    }
 }
 
 TEST_P(RectBlt, HonoursTheTargetClipRectangle) {

@@ -11,6 +11,7 @@
 #include "graphics/CDIBImage.h"
 #include "graphics/ScanEdge.h"
 #include "tests/support/ImageDiff.h"
+#include "tests/support/PixelRuns.h"
 
 using keva_test::Hex;
 using keva_test::ImageEquals;
@@ -551,6 +552,92 @@ TEST(QuadBlt, OpaqueUnmodulatedBlendMatchesReference) {
             src.StretchBltBlend(&dst, &q, anti);
             ASSERT_TRUE(ImagesEqual(expected, dst)) << (anti ? "bilinear" : "nearest");
         }
+    }
+    SetSimdLevel(SimdLevel::Auto);
+}
+
+// Stretched blends of pictures made of runs (opaque, transparent, soft) on the
+// exact path and both vector widths, against the reference: exact halves
+// (whole columns), doubling, steps between one and two pixels, spans clipped
+// on the left by odd amounts, mirrored, sheared and turned quads.
+TEST(QuadBlt, StretchedBlendsOfRunsMatchReference) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int> xy, uv;
+    };
+    const Case cases[] = {
+        {"half", {0, 0, 31, 0, 31, 11, 0, 11}, {0, 0, 63, 0, 63, 23, 0, 23}},
+        {"half, clipped", {-5, -3, 26, -3, 26, 8, -5, 8}, {0, 0, 63, 0, 63, 23, 0, 23}},
+        {"double", {0, 0, 127, 0, 127, 47, 0, 47}, {0, 0, 63, 0, 63, 23, 0, 23}},
+        {"double, clipped", {-7, 2, 120, 2, 120, 49, -7, 49}, {1, 0, 64, 0, 64, 23, 1, 23}},
+        {"one and a half", {3, 1, 98, 1, 98, 35, 3, 35}, {0, 1, 63, 1, 63, 23, 0, 23}},
+        {"seven tenths", {0, 0, 44, 0, 44, 16, 0, 16}, {0, 0, 63, 0, 63, 23, 0, 23}},
+        {"triple", {-1, 0, 62, 0, 62, 29, -1, 29}, {10, 5, 30, 5, 30, 14, 10, 14}},
+        {"mirrored", {0, 0, 90, 0, 90, 30, 0, 30}, {63, 0, 0, 0, 0, 23, 63, 23}},
+        {"sheared", {6, 0, 100, 0, 94, 40, 0, 40}, {0, 0, 63, 0, 63, 23, 0, 23}},
+        {"turned", {20, 0, 110, 25, 90, 60, 0, 35}, {0, 0, 63, 0, 63, 23, 0, 23}},
+    };
+    std::mt19937 rng(5);
+    CDIBImage src;
+    ASSERT_TRUE(src.Create(65, 25));
+    const uint32_t colors[] = {0xFFFFFFFF, 0x80FFFFFF, 0xFFFF8040};
+    int changed = 0;
+    for (int mode = 0; mode < 3; ++mode) {
+        const bool packed = mode != 0;
+        PathGuard guard(packed ? PixelPath::Packed : PixelPath::Exact);
+        SetSimdLevel(mode == 1 ? SimdLevel::Sse2 : SimdLevel::Avx2);
+        for (const Case& k : cases) {
+            for (int trial = 0; trial < 6; ++trial) {
+                keva_test::FillRuns(src, rng);
+                const uint32_t c = colors[trial % 3];
+                const bool anti = trial >= 3;
+                const DIBVERTEX q = Quad(k.xy, k.uv, c);
+                CDIBImage dst, expected;
+                ASSERT_TRUE(dst.Create(130, 64));
+                ASSERT_TRUE(expected.Create(130, 64));
+                FillRandom(dst, rng);
+                dst.Copy(expected.GetBits());
+                const std::vector<uint32_t> before = keva_test::Pixels(dst);
+                RefDraw(src, expected, q, 1, anti, nullptr, [&](uint32_t* d, uint32_t s, int) {
+                    if (C(s, 24) == 0) return;
+                    *d = packed ? RefBlendPacked(*d, s, c) : RefBlendExact(*d, s, c);
+                });
+                src.StretchBltBlend(&dst, &q, anti);
+                ASSERT_TRUE(ImagesEqual(expected, dst)) << k.name << " colour " << Hex(c) << (anti ? " bilinear" : "")
+                                                        << " mode " << mode;
+                changed += keva_test::Pixels(dst) != before;
+            }
+        }
+    }
+    SetSimdLevel(SimdLevel::Auto);
+    EXPECT_EQ(changed, 3 * 10 * 6);
+}
+
+// Spans of one blit share the row mixes of the source rows they read again;
+// a later blit of the same picture, changed in between, reads its new pixels
+// (here the second blit's columns and first rows are the first one's last).
+TEST(QuadBlt, SecondBlitOfAChangedSourceReadsItsNewPixels) {
+    std::mt19937 rng(12);
+    CDIBImage src, first, second, expected;
+    ASSERT_TRUE(src.Create(40, 20));
+    ASSERT_TRUE(first.Create(100, 50));
+    ASSERT_TRUE(second.Create(100, 50));
+    ASSERT_TRUE(expected.Create(100, 50));
+    const DIBVERTEX whole = Quad({0, 0, 99, 0, 99, 49, 0, 49}, {0, 0, 39, 0, 39, 19, 0, 19});
+    const DIBVERTEX q = Quad({0, 0, 99, 0, 99, 9, 0, 9}, {0, 18, 39, 18, 39, 19, 0, 19});
+    for (SimdLevel simd : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        SetSimdLevel(simd);
+        PathGuard guard(PixelPath::Packed);
+        for (int i = 0; i < 40 * 20; ++i) src.GetBits()[i] = rng() | 0xFF000000u;
+        first.FillFull(0xFF000000u);
+        src.StretchBltBlend(&first, &whole, true);
+        for (int i = 0; i < 40 * 20; ++i) src.GetBits()[i] = rng() | 0xFF000000u;
+        second.FillFull(0xFF000000u);
+        expected.FillFull(0xFF000000u);
+        RefDraw(src, expected, q, 1, true, nullptr,
+                [](uint32_t* d, uint32_t s, int) { *d = RefBlendPacked(*d, s, 0xFFFFFFFF); });
+        src.StretchBltBlend(&second, &q, true);
+        EXPECT_TRUE(ImagesEqual(expected, second)) << (simd == SimdLevel::Avx2 ? "wide" : "SSE2");
     }
     SetSimdLevel(SimdLevel::Auto);
 }

@@ -191,6 +191,70 @@ TEST_F(SpriteCacheTest, AddRefusesDuplicatesAndAFullCache)
     EXPECT_EQ(mCache.GetEntry(0).sprite, nullptr);
 }
 
+// Pictures nobody references are kept under the bound; when they fill every
+// entry, a new picture takes the place of the least recently used of them
+// instead of failing.
+TEST_F(SpriteCacheTest, FullCacheGivesTheLeastRecentUnreferencedPlaceToANewPicture)
+{
+    std::vector<CDIBSprite*> held;
+    std::vector<std::string> keys;
+    for (int i = 0; i < CSpriteCache::kEntryCount; ++i) {
+        CDIBSprite* s = new CDIBSprite;
+        ASSERT_TRUE(s->Create(1, 1));
+        s->SetUniqueName();
+        ASSERT_TRUE(mCache.Add(s));
+        held.push_back(s);
+        keys.push_back(s->GetKey());
+    }
+    // Two let go: the 10th made (older) and the 100th.
+    mCache.Free(held[10]);
+    mCache.Free(held[100]);
+    auto holds = [&](const std::string& key) {
+        for (int i = 0; i < CSpriteCache::kEntryCount; ++i)
+            if (mCache.GetEntry(i).sprite && key == mCache.GetEntry(i).key) return true;
+        return false;
+    };
+    ASSERT_TRUE(holds(keys[10]) && holds(keys[100]));
+
+    CDIBSprite* p = mCache.Read("P");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(holds(keys[10]));
+    EXPECT_TRUE(holds(keys[100]));
+    EXPECT_EQ(mCache.GetEntry(0).sprite, p);
+    EXPECT_EQ(mCache.GetReferences(p), 1);
+
+    CDIBSprite* extra = new CDIBSprite;
+    ASSERT_TRUE(extra->Create(1, 1));
+    extra->SetUniqueName();
+    ASSERT_TRUE(mCache.Add(extra));
+    EXPECT_FALSE(holds(keys[100]));
+    EXPECT_EQ(mCache.GetTotal(), 4 * 2 * 4 + 255 * 4);
+
+    // Every picture referenced again: a new one fails, as before.
+    EXPECT_EQ(mCache.Read("Q"), nullptr);
+    EXPECT_EQ(mCache.Read("P"), p);
+}
+
+// A picture made at run time that nobody reads by name again goes as soon as
+// its last reference does.
+TEST_F(SpriteCacheTest, DiscardDeletesTheLastReference)
+{
+    CDIBSprite* s = new CDIBSprite;
+    ASSERT_TRUE(s->Create(4, 4));
+    s->SetUniqueName();
+    ASSERT_TRUE(mCache.Add(s));
+    const std::string key = s->GetKey();
+    ASSERT_EQ(mCache.Read(key.c_str()), s);
+    mCache.Discard(s);
+    EXPECT_EQ(mCache.GetReferences(s), 1);
+    EXPECT_EQ(mCache.GetTotal(), 64);
+    mCache.Discard(s);
+    EXPECT_EQ(mCache.GetEntry(0).sprite, nullptr);
+    EXPECT_EQ(mCache.GetTotal(), 0);
+    mCache.Discard(nullptr);  // nothing held: nothing happens
+    EXPECT_EQ(mCache.GetTotal(), 0);
+}
+
 TEST_F(SpriteCacheTest, MovieNames)
 {
     struct Case {

@@ -1,6 +1,7 @@
 // The sample game as keva10 runs it (headless, the real frame loop): the
-// first screen is the title, which plays the opening movie; a click skips the
-// movie and the title's pictures, and the menu comes with its buttons.
+// first screen is the title, which plays the opening movie; clicks skip the
+// movie and the title's pictures; in the menu a click on Start begins the
+// game's first scene.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "shell/AppMain.h"
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
+#include "scenario/CDIBSnrBaseScreen.h"
 #include "tests/support/ShellProcess.h"
 #include "tests/support/TestEnv.h"
 
@@ -56,7 +58,7 @@ TEST(SampleTitle, Keva10StartsOnTheTitleAndPlaysTheOpening)
             auto note = [&](const std::string& what) {
                 if (seen.empty() || seen.substr(seen.rfind(' ') + 1) != what) seen += " " + what;
             };
-            int frames = 0;
+            int frames = 0, menuFrames = 0;
             AppOptions o;
             o.lockFolder = root + "/run";
             o.installCrashHandler = false;
@@ -70,13 +72,21 @@ TEST(SampleTitle, Keva10StartsOnTheTitleAndPlaysTheOpening)
                 // for one frame's poll and up for the next).
                 const bool movie = dynamic_cast<CDIBMovieScreen*>(current) && w->mpVideoPlayer->IsPlaying();
                 if (movie) note("movie");
-                if (title && !w->mpRootFlow->IsChanging()) note("title" + std::to_string(title->GetState()));
-                if (title && title->GetState() == TITLE_STATE_MENU && !w->mpRootFlow->IsChanging()) {
-                    note("menu");
+                if (title && !w->mpRootFlow->IsChanging() && title->GetState() != TITLE_STATE_MENU)
+                    note("title" + std::to_string(title->GetState()));
+                if (dynamic_cast<CDIBSnrBaseScreen*>(current) && !w->mpRootFlow->IsChanging()) {
+                    note("scenario");
                     w->PostQuit();
                 }
                 if (frames > 900) w->PostQuit();
                 keys.Lift(VK_LBUTTON);
+                if (title && title->GetState() == TITLE_STATE_MENU && !w->mpRootFlow->IsChanging()) {
+                    // Start, in the middle of its button: the pointer there, then a click.
+                    note("menu");
+                    keys.MoveTo(621 + 80, 373 + 20);
+                    if (++menuFrames == 3) keys.Press(VK_LBUTTON);
+                    return;
+                }
                 if ((movie || (title && title->GetState() == TITLE_STATE_NAME)) && frames % 10 == 0) {
                     keys.Press(VK_LBUTTON);
                 }
@@ -90,5 +100,5 @@ TEST(SampleTitle, Keva10StartsOnTheTitleAndPlaysTheOpening)
         game, env, 60000);
     ASSERT_TRUE(r.exited) << r.signal;
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(keva_test::ReadFileBytes(report), "0 title0 movie title1 title2 menu\n");
+    EXPECT_EQ(keva_test::ReadFileBytes(report), "0 title0 movie title1 menu scenario\n");
 }

@@ -10,19 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "media/CBGMBuffer.h"
-#include "media/CDSound.h"
-#include "media/CSEBuffer.h"
-#include "media/CVoiceBuffer.h"
 #include "platform/FileIo.h"
-#include "resources/CFileJoin.h"
 #include "tests/support/InterpRig.h"
+#include "tests/support/SoundPlayers.h"
 #include "tools/lib/OggMake.h"
 
 namespace sound_cmd {
 
-constexpr int kRate = 44100;
-constexpr uint32_t kFrameSamples = 1323;  // 30 ms at 44100 Hz
+constexpr int kRate = keva_test::SoundPlayers::kRate;
+constexpr uint32_t kFrameSamples = keva_test::SoundPlayers::kFrameSamples;  // 30 ms
 
 class SoundCmdRig {
 public:
@@ -34,9 +30,7 @@ public:
     {
         // The screen goes first: its release touches the music player.
         rig.mScreen.reset();
-        rig.mServices.mpBGMBuffer = nullptr;
-        rig.mServices.mpVoiceBuffer = nullptr;
-        rig.mServices.mpSEBuffer = nullptr;
+        keva_test::SoundPlayers::Uninstall(rig.mServices);
     }
 
     // A sine fixture `folder`/`file`.OGG of `seconds` at `hz`.
@@ -60,19 +54,8 @@ public:
     bool Start(const std::string& script, bool players = true)
     {
         if (players) {
-            const std::string base = rig.mRoot + "/";
-            if (!ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(kRate, 2), kRate, 2, 16))
-                return false;
-            if (!bgmSource.Initialize(base.c_str(), "BGM", ".OGG") || !seSource.Initialize(base.c_str(), "SE", ".OGG") ||
-                !voiceSource.Initialize(base.c_str(), "VOICE", ".OGG"))
-                return false;
-            if (!bgm.Initialize(&ds, &bgmSource) || !se.Initialize(&ds, &seSource) ||
-                !voice.Initialize(&ds, &voiceSource))
-                return false;
-            rig.mServices.mpBGMBuffer = &bgm;
-            rig.mServices.mpSEBuffer = &se;
-            rig.mServices.mpVoiceBuffer = &voice;
-            mbPlayers = true;
+            if (!mPlayers.Start(rig.mRoot)) return false;
+            mPlayers.Install(rig.mServices);
         }
         return rig.Start(script) != nullptr;
     }
@@ -80,16 +63,7 @@ public:
     // One 30 ms frame.
     void Frame(std::initializer_list<uint8_t> pressed = {}, std::initializer_list<uint8_t> held = {})
     {
-        if (mbPlayers) {
-            std::vector<int16_t> chunk(size_t(kFrameSamples) * 2, 0);
-            ds.mpDevice->Mix(chunk.data(), kFrameSamples);
-            ASSERT_TRUE(bgm.WaitStreamIdle(5000));
-            ASSERT_TRUE(voice.WaitStreamIdle(5000));
-            mixed.insert(mixed.end(), chunk.begin(), chunk.end());
-            se.Move(30);
-            bgm.Move(30);
-            voice.Move(30);
-        }
+        if (mPlayers.started) mPlayers.Frame();
         rig.Frame(pressed, held);
     }
 
@@ -105,15 +79,16 @@ public:
     }
 
     keva_test::InterpRig rig;
-    CDSound ds;
-    CFileJoin bgmSource, seSource, voiceSource;
-    CBGMBuffer bgm;
-    CSEBuffer se;
-    CVoiceBuffer voice;
-    std::vector<int16_t> mixed;  // stereo output of every frame so far
 
 private:
-    bool mbPlayers = false;
+    keva_test::SoundPlayers mPlayers;
+
+public:
+    CDSound& ds = mPlayers.ds;
+    CBGMBuffer& bgm = mPlayers.bgm;
+    CSEBuffer& se = mPlayers.se;
+    CVoiceBuffer& voice = mPlayers.voice;
+    std::vector<int16_t>& mixed = mPlayers.mixed;  // stereo output of every frame so far
 };
 
 // Amplitude of one frequency in the left channel over device frames [a, b).

@@ -1,12 +1,15 @@
 // fuzz_seeds: writes the fuzzers' seed inputs that no developer tool makes.
 //
 //   fuzz_seeds config OUTDIR          settings saves written by the game state itself
+//   fuzz_seeds save OUTDIR            save files of the slots written by the game state itself
 //   fuzz_seeds cursor OUTDIR PNG...   .cur, .ico and .ani files of the pictures
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "graphics/CDIBImage.h"
+#include "graphics/CDIBSprite.h"
 #include "graphics/MGDFile.h"
 #include "platform/ByteStream.h"
 #include "platform/FileIo.h"
@@ -53,6 +56,46 @@ bool ConfigSeeds(const std::string& dir)
     Bytes b;
     save.WriteConfigSave(b);
     ok = Write(dir + "/CONFIG.SAV", b) && ok;
+    return ok;
+}
+
+// ---- save files of the slots ----
+
+// What SaveGame writes: a thumbnail of the given size (none for 0), play data
+// with names that reach the sprite cache, and a state blob of `blob` bytes.
+Bytes GameSave(int sumWidth, int sumHeight, size_t blob)
+{
+    CSaveData save;
+    if (sumWidth > 0) {
+        save.mpSaveSum = new CDIBImage();
+        save.mpSaveSum->Create(sumWidth, sumHeight);
+        for (int y = 0; y < sumHeight; ++y)
+            for (int x = 0; x < sumWidth; ++x) save.mpSaveSum->GetRow(y)[x] = 0xFF000000u | uint32_t(x * 40 + y);
+    }
+    CopyFixed(save.mSubTitle, sizeof(save.mSubTitle), "\x91\xe6\x88\xea\x8f\xcd");  // "第一章"
+    for (int i = 0; i < kSavePlayValues; i += 13) save.mnValue[i] = i - 500;
+    save.SetSnrFileName("START");
+    CopyFixed(save.mStrValue[1], kSaveNameSize, "\x82\xa0\x82\xa2");
+    CopyFixed(save.mBGMList[0], kSaveNameSize, "SONG");
+    CopyFixed(save.mVoiceList[3], kSaveNameSize, "V03");
+    CDIBSprite slot;
+    slot.SetKey("BG");
+    save.mpImage[2] = &slot;
+    Bytes state(blob);
+    for (size_t i = 0; i < blob; ++i) state[i] = uint8_t(i * 37 + 5);
+    save.SetStateBlob(state.data(), state.size());
+    Bytes b;
+    save.WriteGameSave(b);
+    save.mpImage[2] = nullptr;
+    return b;
+}
+
+bool SaveSeeds(const std::string& dir)
+{
+    bool ok = Write(dir + "/GAME00.SAV", GameSave(160, 120, 200));
+    ok = Write(dir + "/SMALL.SAV", GameSave(4, 3, 33)) && ok;
+    ok = Write(dir + "/NOSUM.SAV", GameSave(0, 0, 64)) && ok;
+    ok = Write(dir + "/NOSTATE.SAV", GameSave(2, 2, 0)) && ok;
     return ok;
 }
 
@@ -239,7 +282,8 @@ int main(int argc, char** argv)
 {
     const std::string what = argc > 2 ? argv[1] : "";
     if (what == "config" && argc == 3) return ConfigSeeds(argv[2]) ? 0 : 1;
+    if (what == "save" && argc == 3) return SaveSeeds(argv[2]) ? 0 : 1;
     if (what == "cursor" && argc >= 4) return CursorSeeds(argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
-    std::fprintf(stderr, "usage: fuzz_seeds config OUTDIR | fuzz_seeds cursor OUTDIR PNG...\n");
+    std::fprintf(stderr, "usage: fuzz_seeds config OUTDIR | fuzz_seeds save OUTDIR | fuzz_seeds cursor OUTDIR PNG...\n");
     return 2;
 }
