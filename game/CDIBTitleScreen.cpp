@@ -140,6 +140,16 @@ void HandOver(CDIBBaseScreen* screen, const OVPARAM* effect, const OVPARAM* seco
     services.ChangeScreen(effect, second, bgm, screen, keep);
 }
 
+// A screen of the menu called over the title with a fade: made by its maker
+// (nothing when the build has none), then handed over.
+template <class Maker, class... Args>
+void CallOver(const Maker& maker, int32_t fadeMs, Args... args)
+{
+    if (!maker) return;
+    const OVPARAM fade = FadeParam(fadeMs);
+    HandOver(maker(args...), &fade, nullptr, nullptr, true);
+}
+
 }  // namespace
 
 TitleLayout CDIBTitleScreen::sLayout = MakeDefaultLayout();
@@ -437,39 +447,27 @@ void CDIBTitleScreen::OnStartBtn()
 void CDIBTitleScreen::OnLoadBtn()
 {
     TRACE("CDIBTitleScreen::OnLoadBtn");
-    const TitleMenu& menu = GetTitleMenu();
-    if (!menu.load) return;
-    const OVPARAM fade = FadeParam(sLayout.nLoadFade);
-    HandOver(menu.load(this), &fade, nullptr, nullptr, true);
+    CallOver(GetTitleMenu().load, sLayout.nLoadFade, this);
 }
 
 void CDIBTitleScreen::OnOmakeBtn()
 {
     TRACE("CDIBTitleScreen::OnOmakeBtn");
-    const TitleMenu& menu = GetTitleMenu();
-    if (!menu.omake) return;
     char music[kMovieNameBytes];
     CopyLayoutName(music, sizeof music, sLayout.szMusic);
-    const OVPARAM fade = FadeParam(sLayout.nOmakeFade);
-    HandOver(menu.omake(this, music), &fade, nullptr, nullptr, true);
+    CallOver(GetTitleMenu().omake, sLayout.nOmakeFade, this, static_cast<const char*>(music));
 }
 
 void CDIBTitleScreen::OnOptionBtn()
 {
     TRACE("CDIBTitleScreen::OnOptionBtn");
-    const TitleMenu& menu = GetTitleMenu();
-    if (!menu.option) return;
-    const OVPARAM fade = FadeParam(sLayout.nOptionFade);
-    HandOver(menu.option(this), &fade, nullptr, nullptr, true);
+    CallOver(GetTitleMenu().option, sLayout.nOptionFade, this);
 }
 
 void CDIBTitleScreen::OnEndBtn()
 {
     TRACE("CDIBTitleScreen::OnEndBtn");
-    const TitleMenu& menu = GetTitleMenu();
-    if (!menu.quit) return;
-    const OVPARAM fade = FadeParam(sLayout.nEndFade[0]);
-    HandOver(menu.quit(this, this, 0), &fade, nullptr, nullptr, true);
+    CallOver(GetTitleMenu().quit, sLayout.nEndFade[0], this, static_cast<CBaseGame*>(this), int32_t(0));
 }
 
 int32_t CDIBTitleScreen::Reaction(int32_t tag, int32_t result)

@@ -17,11 +17,10 @@
 #include "graphics/CDIBOverlap.h"
 #include "graphics/CDIBSprite.h"
 #include "media/CBGMBuffer.h"
-#include "media/CDSound.h"
 #include "media/CSEBuffer.h"
 #include "media/CVoiceBuffer.h"
-#include "platform/SoundDevice.h"
 #include "tests/game/TitleRig.h"
+#include "tests/support/SoundPlayers.h"
 #include "tools/lib/OggMake.h"
 
 using keva_test::kNameH;
@@ -497,6 +496,8 @@ TEST(TitleScreen, NothingIsDrawnBeforeTheOpening)
 
 namespace {
 
+// The three players on a manual device over the rig's folder, with a music
+// track, an effect and a voice.
 class TitleSound {
 public:
     explicit TitleSound(TitleRig& rig) : mRig(rig)
@@ -509,36 +510,21 @@ public:
         tone("BGM/M01.OGG", 3.0);
         tone("SE/CHIME.OGG", 2.0);
         tone("VOICE/V01.OGG", 2.0);
-        EXPECT_TRUE(ds.InitializeWithDevice(nullptr, platform::SoundDevice::CreateManual(44100, 2), 44100, 2, 16));
-        const std::string root = rig.Root() + "/";
-        EXPECT_TRUE(bgmSource.Initialize(root.c_str(), "BGM", ".OGG"));
-        EXPECT_TRUE(seSource.Initialize(root.c_str(), "SE", ".OGG"));
-        EXPECT_TRUE(voiceSource.Initialize(root.c_str(), "VOICE", ".OGG"));
-        EXPECT_TRUE(bgm.Initialize(&ds, &bgmSource));
-        EXPECT_TRUE(se.Initialize(&ds, &seSource));
-        EXPECT_TRUE(voice.Initialize(&ds, &voiceSource));
-        rig.services.mpBGMBuffer = &bgm;
-        rig.services.mpSEBuffer = &se;
-        rig.services.mpVoiceBuffer = &voice;
+        EXPECT_TRUE(players.Start(rig.Root()));
+        players.Install(rig.services);
     }
     ~TitleSound()
     {
         mRig.title.reset();
-        mRig.services.mpBGMBuffer = nullptr;
-        mRig.services.mpSEBuffer = nullptr;
-        mRig.services.mpVoiceBuffer = nullptr;
-        voice.Release();
-        bgm.Release();
-        se.Release();
+        keva_test::SoundPlayers::Uninstall(mRig.services);
     }
     TitleSound(const TitleSound&) = delete;
     TitleSound& operator=(const TitleSound&) = delete;
 
-    CDSound ds;
-    CFileJoin bgmSource, seSource, voiceSource;
-    CBGMBuffer bgm;
-    CSEBuffer se;
-    CVoiceBuffer voice;
+    keva_test::SoundPlayers players;
+    CBGMBuffer& bgm = players.bgm;
+    CSEBuffer& se = players.se;
+    CVoiceBuffer& voice = players.voice;
 
 private:
     TitleRig& mRig;
