@@ -104,6 +104,9 @@ public:
     virtual void PostQuit() = 0;
     // The "NoneEffect" setting: every skip test counts as met.
     virtual bool IsNoneEffect() const = 0;
+    // The "d3d" setting as it took effect: the whole frame goes through the
+    // renderer presenter (false when that presenter could not be made).
+    virtual bool IsD3D() const { return false; }
 
     // ---- the debug companion ----
 

@@ -1,40 +1,57 @@
 #pragma once
-// The movie screen: one full-screen movie through the main window's movie
-// player, then back to the screen that called it, optionally starting a music
-// track. Called with keep 1 by the scenario's MOVIE (and the title's opening).
+// The movie screen: one full-screen movie between two screens.
 //
-// Its steps: 0 starts the movie (at the music volume of the settings, or
-// silent with music off); 1 waits for its end or, for a skippable movie, a
-// click, the right button, Escape or CONTROL held; 2 stops it and keeps its
-// last picture; 3 returns. A movie that cannot be played returns at once,
-// without a message. While the movie plays the screen draws nothing (the main
-// window shows the movie); from its stop on, the kept picture.
+// It is called over the screen that asks for it (ChangeScreen with keep 1),
+// plays the movie through the main window's movie player and returns to that
+// screen with two fades of 1000 ms, starting the parameter's music track on the
+// way back when it names one. While the movie plays the screen draws nothing
+// (the frame loop shows the movie); afterwards a still image of its own holds
+// the movie's last picture, which lies under the return transition.
+//
+// The screen has no controls, no definition file and neither the back nor the
+// draw image of a base screen: its Move, Update, Draw and CopyImage never reach
+// the base screen's paths over those images.
+//
+// Per frame, by step: 0 starts the movie (grabbed when the parameter asks or
+// the renderer presenter is in use); 1 waits for its end or, for a skippable
+// movie, a click of either button, Escape or Control held; 2 stops it and
+// keeps its last picture; 3 asks to return (again each frame until the flow
+// takes the screen away; the flow ignores a return while one runs). A movie
+// that cannot be played goes from step 0 straight to step 3.
 #include <cstdint>
 
 #include "framework/CDIBBaseScreen.h"
 #include "game/ScreenOpeners.h"
 
+class CDIBImage;
+
 class CDIBMovieScreen : public CDIBBaseScreen {
 public:
+    static constexpr int32_t kReturnFadeMs = 1000;
+    static constexpr int32_t kMusicFadeInMs = 1000;
+
     explicit CDIBMovieScreen(CBaseGame* parent);
     ~CDIBMovieScreen() override;
 
-    using CDIBBaseScreen::Initialize;
-    // Copies the parameter and makes the 800 x 600 still picture; false when
-    // it cannot be made.
+    // Copies the parameter (names cut to their fields) and makes the still
+    // image (opaque black). False only when memory runs out (or no parameter).
     bool Initialize(const MovieParam* param);
     void Release() override;
     void Move(int32_t ms) override;
+    // Nothing while the movie plays; afterwards the still image.
     void Draw(CDIBImage* target) override;
     void CopyImage(CDIBImage* target) override;
     void Update() override {}
-    // Back to the caller, with the parameter's music.
+
+    // Back to the caller: two fades and the parameter's music, if any. Does
+    // nothing while a change of screens runs.
     void OnEnd();
 
     const MovieParam& GetParam() const { return mParam; }
-    CDIBImage* GetStill() const { return mpStill; }
+    CDIBImage* GetStillImage() const { return mpStillImage; }
+    int32_t GetStep() const { return mnRunStep; }
 
-protected:
-    MovieParam mParam = {};
-    CDIBImage* mpStill = nullptr;
+private:
+    MovieParam mParam{};
+    CDIBImage* mpStillImage = nullptr;
 };

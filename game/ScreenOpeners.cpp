@@ -6,22 +6,24 @@
 #include "game/CDIBConfScreen.h"
 #include "game/CDIBGameScreen.h"
 #include "game/CDIBMovieScreen.h"
+#include "game/CDIBOmakeScreen.h"
 #include "game/CDIBOptionScreen.h"
 #include "game/CDIBSaveLoadScreen.h"
+#include "game/CDIBTitleScreen.h"
+#include "game/NewSnrScreen.h"
 #include "media/CBGMBuffer.h"
 #include "platform/ByteStream.h"
-
-namespace {
-
-constexpr const char* kDefaultTitleMusic = "M01";
-
-}  // namespace
 
 namespace {
 
 ScreenMakers DefaultMakers()
 {
     ScreenMakers m;
+    m.title = [](int32_t arg) -> CDIBBaseScreen* {
+        const uint8_t start = arg == kTitleOnMenu ? CDIBTitleScreen::kStartMenu : CDIBTitleScreen::kStartOpening;
+        return MakeScreen<CDIBTitleScreen>(nullptr, &start);
+    };
+    m.start = [](const SnrScreenParam& param) -> CDIBBaseScreen* { return NewSnrScreen(nullptr, param); };
     m.conf = [](CBaseGame* owner, const ConfParam& param) -> CDIBBaseScreen* {
         return MakeScreen<CDIBConfScreen>(owner, &param);
     };
@@ -32,6 +34,9 @@ ScreenMakers DefaultMakers()
         return MakeScreen<CDIBMovieScreen>(owner, &param);
     };
     m.saveLoad = [](CBaseGame* owner, bool save) -> CDIBBaseScreen* { return CDIBSaveLoadScreen::Make(owner, save); };
+    m.omake = [](CBaseGame* owner, const char* music) -> CDIBBaseScreen* {
+        return MakeScreen<CDIBOmakeScreen>(owner, music);
+    };
     return m;
 }
 
@@ -48,7 +53,9 @@ void ResetScreenMakers() { GetScreenMakers() = DefaultMakers(); }
 std::string TitleMusic()
 {
     const ScreenMakers& m = GetScreenMakers();
-    return m.titleMusic ? m.titleMusic() : std::string(kDefaultTitleMusic);
+    if (m.titleMusic) return m.titleMusic();
+    const char* music = CDIBTitleScreen::sLayout.szMusic;
+    return std::string(music, FixedLength(music, sizeof CDIBTitleScreen::sLayout.szMusic));
 }
 
 BGMCHANGE MusicChange(const std::string& name, int32_t flags, int32_t fadeIn, int32_t fadeOut)

@@ -1,15 +1,14 @@
 #pragma once
-// The screens that the scenario screen and its message window open but that
-// live in rooms of their own: the title, the confirmation dialog, the save and
-// load screen, the options and the movie screen.
+// The screens that the game's screens open from one another: the title, a new
+// game's scenario screen, the confirmation dialog, the save and load screen,
+// the options, the extras and the movie screen.
 //
 // A maker makes its screen with the owner given, initialises it with its
 // parameter and answers it, or answers null after its own error box (the
 // caller then ends the program). It never hands the screen to the flow: the
-// caller does, with its own effects and music change. The confirmation dialog,
-// the options and the movie screen are made by default; a screen still to come registers its
-// maker once at start-up (beside its SetupStatic), and until then its callers
-// do without it, as each entry says. Tests register stand-ins.
+// caller does, with its own effects and music change. Every entry starts as
+// the game's own screen; an entry left empty makes its callers do without it,
+// as each entry says. Tests register stand-ins and reset the defaults.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +19,7 @@
 
 class CBaseGame;
 class CDIBBaseScreen;
+struct SnrScreenParam;
 
 // The movie screen's parameter.
 constexpr int kMovieNameBytes = 64;
@@ -34,11 +34,15 @@ struct MovieParam {
 constexpr int32_t kTitleOnMenu = 1;
 
 struct ScreenMakers {
-    // The title without owner. Unset: the game has no title yet, so leaving
-    // for the title ends the program once the change has run.
+    // The title without owner (default: CDIBTitleScreen; arg 0 plays the
+    // opening, kTitleOnMenu opens on the menu). Unset: leaving for the title
+    // ends the program once the change has run.
     std::function<CDIBBaseScreen*(int32_t arg)> title;
-    // The title's music. Unset: "M01".
+    // The title's music. Unset: the title layout's music.
     std::function<std::string()> titleMusic;
+    // A new game's scenario screen without owner (default: the game's
+    // scenario screen). Unset: the title's Start does nothing.
+    std::function<CDIBBaseScreen*(const SnrScreenParam& param)> start;
     // The confirmation dialog (default: CDIBConfScreen). Unset: the buttons
     // that ask (back to the title, quit) do nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner, const ConfParam& param)> conf;
@@ -47,6 +51,9 @@ struct ScreenMakers {
     std::function<CDIBBaseScreen*(CBaseGame* owner, bool save)> saveLoad;
     // The options (default: CDIBOptionScreen). Unset: the button does nothing.
     std::function<CDIBBaseScreen*(CBaseGame* owner)> option;
+    // The extras (default: CDIBOmakeScreen); `music` (a 64-byte name field) is
+    // the track it brings back when it is left. Unset: the button does nothing.
+    std::function<CDIBBaseScreen*(CBaseGame* owner, const char* music)> omake;
     // The movie screen (default: CDIBMovieScreen). Unset: MOVIE shows nothing
     // and the script goes on.
     std::function<CDIBBaseScreen*(CBaseGame* owner, const MovieParam& param)> movie;

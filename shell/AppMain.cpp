@@ -23,6 +23,8 @@
 #include "game/CDIBMesWnd.h"
 #include "game/CDIBOmakeScreen.h"
 #include "game/CDIBSaveLoadScreen.h"
+#include "game/CDIBTitleScreen.h"
+#include "game/ScreenOpeners.h"
 
 namespace {
 
@@ -72,6 +74,7 @@ void SetupGameScreens()
     // The built-in layouts, overwritten once from each screen's definition file,
     // in this order: title, confirmation, options, save and load, extras, then
     // the message window. A missing file or row leaves the built-in values.
+    CDIBTitleScreen::SetupStatic();
     CDIBConfScreen::SetupStatic();
     CDIBOptionScreen::SetupStatic();
     CDIBSaveLoadScreen::SetupStatic();
@@ -83,9 +86,10 @@ CDIBBaseScreen* GetStartGameScreen()
 {
     TRACE("GetStartGameScreen");
     SetupGameScreens();
-    // No game screen to begin with: the window closes through its normal
-    // shut-down.
-    return nullptr;
+    // The game begins on the title with its opening; a title that cannot be
+    // made has shown its box, and the window closes.
+    const ScreenMakers& makers = GetScreenMakers();
+    return makers.title ? makers.title(0) : nullptr;
 }
 
 std::string FindInstallPath()

@@ -82,6 +82,7 @@ public:
     void PlaySysSE(int index) override;
     void PostQuit() override;
     bool IsNoneEffect() const override { return mbNoneEffect != 0; }
+    bool IsD3D() const override { return mbD3D != 0; }
     void* FindDebugExport(const char* symbol) const override;
 
     void PauseGame(bool pause);

@@ -416,7 +416,7 @@ TEST(SnrScreenMes, CursorFollowsTheWindow)
 }
 
 // END outside a replay leaves for the title with the scenario's music; with no
-// title yet, for no screen at all (the program ends once the change has run).
+// title screen, for no screen at all (the program ends once the change has run).
 TEST(SnrScreenMes, EndLeavesForTheTitleWithTheScenariosMusic)
 {
     for (const int variant : {0, 1, 2}) {

@@ -123,6 +123,9 @@ public:
         save.Initialize();
         save.SetSnrFileName("TEST");
         ResetScreenMakers();
+        // The rig's folder has no title pictures: leaving for the title ends
+        // the play unless a test sets a title up.
+        GetScreenMakers().title = nullptr;
     }
     ~SnrScreenRig()
     {

@@ -36,7 +36,7 @@ public:
     CSEBuffer* GetSEBuffer() const override { return mpSEBuffer; }
     CBGMBuffer* GetBGMBuffer() const override { return mpBGMBuffer; }
     CVoiceBuffer* GetVoiceBuffer() const override { return mpVoiceBuffer; }
-    CVideoPlayer* GetVideoPlayer() const override { return nullptr; }
+    CVideoPlayer* GetVideoPlayer() const override { return mpVideoPlayer; }
 
     // Screens handed over are recorded, not owned: the test deletes them.
     void ChangeScreen(const OVPARAM*, const OVPARAM*, const BGMCHANGE*, CDIBBaseScreen* next, bool keep) override
@@ -62,6 +62,7 @@ public:
     void PlaySysSE(int index) override { mSysSE.push_back(index); }
     void PostQuit() override { mbForceClose = 1; }
     bool IsNoneEffect() const override { return mbNoneEffect != 0; }
+    bool IsD3D() const override { return mbD3D != 0; }
     void* FindDebugExport(const char* symbol) const override
     {
         return mpDebugLib ? mpDebugLib->Find(symbol) : nullptr;
@@ -80,9 +81,11 @@ public:
     CSEBuffer* mpSEBuffer = nullptr;
     CBGMBuffer* mpBGMBuffer = nullptr;
     CVoiceBuffer* mpVoiceBuffer = nullptr;
+    CVideoPlayer* mpVideoPlayer = nullptr;
     std::unique_ptr<platform::Library> mpDebugLib;
 
     uint8_t mbNoneEffect = 0;
+    uint8_t mbD3D = 0;
     uint8_t mbFullScreen = 0;
     uint8_t mbForceClose = 0;  // set by PostQuit
     int32_t mnCursorIndex = 0;
