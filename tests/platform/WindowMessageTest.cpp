@@ -165,6 +165,26 @@ TEST_F(WindowMessages, WaitEndsForAPostFromAnotherThread)
     EXPECT_EQ(m.message, WM_TIMER);
 }
 
+TEST_F(WindowMessages, WithAFakeClockTheWaitPassesOnThatClock)
+{
+    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
+    while (q.PeekOne(m)) {
+    }
+    FakeClock clock(1000);
+    FakeScope fakes;
+    fakes.Use(clock);
+    // An hour on the fake clock, none on the real one (the test would time out).
+    EXPECT_FALSE(q.WaitForMessage(3600000));
+    EXPECT_EQ(clock.NowMs(), 1000u + 3600000u);
+    // A queued message still ends it at once, and the clock stays.
+    q.Post(w, WM_TIMER, 1, 0);
+    EXPECT_TRUE(q.WaitForMessage(500));
+    EXPECT_EQ(clock.NowMs(), 1000u + 3600000u);
+}
+
 TEST_F(WindowMessages, InputGoesToTheObserverAndDoesNotEndTheWait)
 {
     Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
