@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,11 +45,12 @@
 #include "shell/CMainWindow.h"
 #include "shell/CRootFlow.h"
 #include "tests/support/ShellProcess.h"
+#include "tests/sample/SampleCopy.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-const std::string kGame = std::string(KEVA_BINARY_DIR) + "/sample/game";
+const std::string& kGame = keva_test::kSampleGame;
 
 bool Built()
 {
@@ -429,17 +429,9 @@ std::map<std::string, std::string> ReadReport(const std::string& text)
 TEST(SampleRoad, Keva10PlaysTheWholeRoad)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
-    const std::string root = keva_test::MakeTempDir("sample_road");
-    const std::string game = root + "/game";
-    std::filesystem::copy(kGame, game, std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(root + "/run");
-    std::filesystem::create_directories(root + "/cfg");
-    const std::string report = root + "/report.txt";
-    const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", root + "/run"},
-                                                    {"XDG_CONFIG_HOME", root + "/cfg"},
-                                                    {"SDL_VIDEODRIVER", "dummy"},
-                                                    {"SDL_AUDIODRIVER", "dummy"},
-                                                    {"TZ", "UTC"}};
+    const keva_test::SampleCopy copy = keva_test::CopySampleGame("sample_road");
+    const std::string& game = copy.game;
+    const std::string report = copy.root + "/report.txt";
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeClock clock(1000);
@@ -451,7 +443,7 @@ TEST(SampleRoad, Keva10PlaysTheWholeRoad)
             road.keys = &keys;
             road.steps = RoadSteps();
             AppOptions o;
-            o.lockFolder = root + "/run";
+            o.lockFolder = copy.LockFolder();
             o.installCrashHandler = false;
             o.frameHook = [&] {
                 road.w = gpMainWindow;
@@ -463,7 +455,7 @@ TEST(SampleRoad, Keva10PlaysTheWholeRoad)
             keva_test::WriteFileBytes(report, text);
             return rc;
         },
-        game, env, 60000);
+        game, copy.env, 60000);
     ASSERT_TRUE(r.exited) << r.signal;
     EXPECT_EQ(r.status, 0);
     const std::string text = keva_test::ReadFileBytes(report);
