@@ -39,6 +39,7 @@
 #include "resources/CFileJoin.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
@@ -197,14 +198,7 @@ public:
                 WritePicture(pictures[i], options.pictureW[i], options.pictureH[i], kPictureColor[i]);
         if (options.parts) WriteParts();
         if (options.hitMap) WriteHitMap();
-        mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
-        mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
-        mData.Initialize((mRoot + "/").c_str(), "DATA", ".DAT");
-        mCache.Initialize(&mMgd);
-        services.mpFileJoin[game::MGD] = &mMgd;
-        services.mpFileJoin[game::MSD] = &mMsd;
-        services.mpFileJoin[game::DATA] = &mData;
-        services.mpSpriteCache = &mCache;
+        MountGameFolder(services, mRoot, mMgd, mMsd, mData, mCache);
         services.mpSaveData = &save;
         services.mpInput = &input;
         services.mpDirtyRgn = &dirty;
