@@ -126,9 +126,8 @@ struct Road {
     int stepFrames = 0;
     std::string screens;  // each change of the current screen
     std::string notes;    // what the steps saw, one line each
-    // The input in progress: 0 none; else the phases left (pointer, down, up).
+    // The click in progress: 0 none; else the phases left (pointer, down, up).
     int inputPhase = 0;
-    int inputKey = 0;
     int32_t cx = 0, cy = 0;
     int lastRefresh = -1;
 
@@ -163,11 +162,10 @@ struct Road {
     int32_t stillX = -1, stillY = -1;
     void Note(const std::string& key, const std::string& value) { notes += key + ": " + value + "\n"; }
     bool Noted(const std::string& key) const { return notes.find(key + ": ") != std::string::npos; }
-    void ClickAt(int32_t x, int32_t y, int key = VK_LBUTTON)
+    void ClickAt(int32_t x, int32_t y)
     {
         cx = x;
         cy = y;
-        inputKey = key;
         inputPhase = 3;
     }
     void Click(CBaseGame* owner, int32_t id)
@@ -179,14 +177,6 @@ struct Road {
         }
         ClickAt(x, y);
     }
-    void Key(int vk)
-    {
-        inputKey = vk;
-        inputPhase = 2;  // down, up
-        cx = keys->cursorX;
-        cy = keys->cursorY;
-    }
-
     // One pass of the frame loop (a frame each on the fake clock).
     void Frame()
     {
@@ -198,8 +188,8 @@ struct Road {
             if (keys->refreshCount == lastRefresh) return;
             lastRefresh = keys->refreshCount;
             if (inputPhase == 3) keys->MoveTo(cx, cy);
-            else if (inputPhase == 2) keys->Press(inputKey);
-            else keys->Lift(inputKey);
+            else if (inputPhase == 2) keys->Press(VK_LBUTTON);
+            else keys->Lift(VK_LBUTTON);
             --inputPhase;
             return;
         }
@@ -389,13 +379,16 @@ std::vector<Step> RoadSteps()
     s.push_back({"next again", onOmake, clickOmake(OMAKE_BGMNEXT)});
     s.push_back({"track 3", onOmake, noteMusic("track 3")});
     s.push_back({"extras return", onOmake, clickOmake(OMAKE_RETURN)});
-    // The options: the music volume and the display mode changed, Cancel;
-    // again, and OK.
+    // The options: the music volume and the display mode changed, the test
+    // sounds, Cancel; again, and OK.
     s.push_back({"options", titleMenu, clickTitle(TITLEBTN_OPTION)});
     s.push_back({"before", onOption, noteConfig("before")});
     s.push_back({"volume", onOption, louder});
     s.push_back({"full screen", onOption, clickOption(OPTBTN_FULL)});
     s.push_back({"changed", onOption, noteConfig("changed")});
+    // The test sounds play without a message.
+    s.push_back({"effect test", onOption, clickOption(OPTBTN_SETEST)});
+    s.push_back({"voice test", onOption, clickOption(OPTBTN_VOICETEST)});
     s.push_back({"cancel", onOption, clickOption(OPTBTN_CANCEL)});
     s.push_back({"cancelled", titleMenu, noteConfig("cancelled")});
     s.push_back({"options again", titleMenu, clickTitle(TITLEBTN_OPTION)});
