@@ -39,6 +39,8 @@ void SleepMs(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool ClockInjected() { return gSource.load(std::memory_order_acquire) != nullptr; }
+
 void install::SetClockSource(ClockSource* source) { gSource.store(source, std::memory_order_release); }
 
 LocalTime GetLocalTime()

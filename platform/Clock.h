@@ -19,6 +19,8 @@ public:
 uint32_t NowMs();
 // Sleeps (with a fake clock: advances it instead).
 void SleepMs(uint32_t ms);
+// True while a test's clock source is in force: timed waits then pass on it.
+bool ClockInjected();
 
 // A clock that moves only when told to.
 class FakeClock : public ClockSource {

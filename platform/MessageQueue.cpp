@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "platform/Clock.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -231,6 +232,10 @@ bool MessageQueue::WaitForMessage(uint32_t timeoutMs)
         }
         for (Window* w : Window::All())
             if (w->PaintPending()) return true;
+        if (ClockInjected()) {
+            SleepMs(timeoutMs);
+            return false;
+        }
 
         auto now = clock::now();
         if (now >= deadline) return false;

@@ -142,7 +142,9 @@ public:
     // Blocks until a message is available (posted, window-system event that
     // becomes a message, paint request) or `timeoutMs` has passed. Input events
     // are handed to the observer and do not end the wait. True when a message
-    // is waiting. The message stays queued.
+    // is waiting. The message stays queued. With a test's clock in force the
+    // wait is on that clock: what is pending is looked at once, then the clock
+    // sleeps the whole timeout (so a frame loop on it never waits in real time).
     bool WaitForMessage(uint32_t timeoutMs);
 
     // Calls the window's procedure; messages without a window are dropped.

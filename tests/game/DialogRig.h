@@ -33,6 +33,7 @@
 #include "resources/CFileJoin.h"
 #include "scenario/CSaveData.h"
 #include "tests/game/MesWndRig.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/SoundPlayers.h"
 #include "tests/support/TestEnv.h"
@@ -129,15 +130,7 @@ public:
         mRoot = folder.root;
         if (makeFolders)
             for (const char* f : {"MGD", "MSD", "DATA", "SE", "VOICE", "BGM"}) platform::MakeDirectory(mRoot + "/" + f);
-        const std::string base = mRoot + "/";
-        mMgd.Initialize(base.c_str(), "MGD", ".MGD");
-        mMsd.Initialize(base.c_str(), "MSD", ".MSD");
-        mData.Initialize(base.c_str(), "DATA", ".DAT");
-        mCache.Initialize(&mMgd);
-        services.mpFileJoin[game::MGD] = &mMgd;
-        services.mpFileJoin[game::MSD] = &mMsd;
-        services.mpFileJoin[game::DATA] = &mData;
-        services.mpSpriteCache = &mCache;
+        MountGameFolder(services, mRoot, mMgd, mMsd, mData, mCache);
         services.mpSaveData = &save;
         services.mpInput = &input;
         input.mpFileJoin = &mData;

@@ -32,6 +32,7 @@
 #include "scenario/CMesTextBuffer.h"
 #include "scenario/CSaveData.h"
 #include "shell/CRootFlow.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
 #include "tools/lib/Mgd.h"
@@ -144,14 +145,7 @@ public:
         WriteParts(options);
         if (options.nameSprite) WritePlates();
         if (options.iconSprite) WriteIcons();
-        mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
-        mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
-        mData.Initialize((mRoot + "/").c_str(), "DATA", ".DAT");
-        mCache.Initialize(&mMgd);
-        services.mpFileJoin[game::MGD] = &mMgd;
-        services.mpFileJoin[game::MSD] = &mMsd;
-        services.mpFileJoin[game::DATA] = &mData;
-        services.mpSpriteCache = &mCache;
+        MountGameFolder(services, mRoot, mMgd, mMsd, mData, mCache);
         services.mpSaveData = &save;
         services.mpInput = &input;
         save.SetSnrFileName("TEST");

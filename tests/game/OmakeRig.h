@@ -40,6 +40,7 @@
 #include "scenario/CSaveData.h"
 #include "scenario/CSnrBuffer.h"
 #include "tests/game/MesWndRig.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
@@ -159,15 +160,8 @@ public:
             for (const char* n : {"PA", "PB", "PC", "PD"}) WritePicture(n);
             if (o.hitMap) WriteHitMap();
         }
-        mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
-        mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
-        mData.Initialize((mRoot + "/").c_str(), "DATA", ".DAT");
-        mCache.Initialize(&mMgd);
+        MountGameFolder(services, mRoot, mMgd, mMsd, mData, mCache);
         dirty.Initialize();
-        services.mpFileJoin[game::MGD] = &mMgd;
-        services.mpFileJoin[game::MSD] = &mMsd;
-        services.mpFileJoin[game::DATA] = &mData;
-        services.mpSpriteCache = &mCache;
         services.mpSaveData = &save;
         services.mpInput = &input;
         services.mpDirtyRgn = &dirty;

@@ -39,6 +39,7 @@
 #include "resources/CFileJoin.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
+#include "tests/support/GameFolder.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
@@ -125,9 +126,9 @@ private:
 };
 
 // A screen standing in for one the menu opens: it remembers how it was made.
-class StandInScreen : public CDIBBaseScreen {
+class TitleStandIn : public CDIBBaseScreen {
 public:
-    StandInScreen(CBaseGame* owner, std::string what) : CDIBBaseScreen(owner), name(std::move(what)) {}
+    TitleStandIn(CBaseGame* owner, std::string what) : CDIBBaseScreen(owner), name(std::move(what)) {}
     CBaseGame* Owner() { return GetParent(); }
     std::string name;
     std::string music;       // the extras' music
@@ -143,14 +144,14 @@ public:
     StandInMenu() : mSaved(GetScreenMakers())
     {
         ScreenMakers& m = GetScreenMakers();
-        m.start = [this](const SnrScreenParam& p) { return Make(nullptr, "start", [&](StandInScreen& s) { s.start = p; }); };
+        m.start = [this](const SnrScreenParam& p) { return Make(nullptr, "start", [&](TitleStandIn& s) { s.start = p; }); };
         m.saveLoad = [this](CBaseGame* owner, bool save) { return Make(owner, save ? "save" : "load", nullptr); };
         m.omake = [this](CBaseGame* owner, const char* music) {
-            return Make(owner, "omake", [&](StandInScreen& s) { s.music = music ? music : ""; });
+            return Make(owner, "omake", [&](TitleStandIn& s) { s.music = music ? music : ""; });
         };
         m.option = [this](CBaseGame* owner) { return Make(owner, "option", nullptr); };
         m.conf = [this](CBaseGame* owner, const ConfParam& p) {
-            return Make(owner, p.nMode == CONF_MODE_QUIT ? "quit" : "question", [&](StandInScreen& s) {
+            return Make(owner, p.nMode == CONF_MODE_QUIT ? "quit" : "question", [&](TitleStandIn& s) {
                 s.caller = p.pCaller;
                 s.tag = p.nTag;
             });
@@ -164,11 +165,11 @@ public:
     std::vector<std::string> made;  // the makers called, in order
 
 private:
-    CDIBBaseScreen* Make(CBaseGame* owner, const char* what, const std::function<void(StandInScreen&)>& fill)
+    CDIBBaseScreen* Make(CBaseGame* owner, const char* what, const std::function<void(TitleStandIn&)>& fill)
     {
         made.push_back(what);
         if (fail) return nullptr;
-        auto* s = new StandInScreen(owner, what);
+        auto* s = new TitleStandIn(owner, what);
         if (fill) fill(*s);
         return s;
     }
@@ -197,14 +198,7 @@ public:
                 WritePicture(pictures[i], options.pictureW[i], options.pictureH[i], kPictureColor[i]);
         if (options.parts) WriteParts();
         if (options.hitMap) WriteHitMap();
-        mMgd.Initialize((mRoot + "/").c_str(), "MGD", ".MGD");
-        mMsd.Initialize((mRoot + "/").c_str(), "MSD", ".MSD");
-        mData.Initialize((mRoot + "/").c_str(), "DATA", ".DAT");
-        mCache.Initialize(&mMgd);
-        services.mpFileJoin[game::MGD] = &mMgd;
-        services.mpFileJoin[game::MSD] = &mMsd;
-        services.mpFileJoin[game::DATA] = &mData;
-        services.mpSpriteCache = &mCache;
+        MountGameFolder(services, mRoot, mMgd, mMsd, mData, mCache);
         services.mpSaveData = &save;
         services.mpInput = &input;
         services.mpDirtyRgn = &dirty;

@@ -29,7 +29,7 @@ using keva_test::kPictureColor;
 using keva_test::NamePixel;
 using keva_test::RecordingServices;
 using keva_test::StandInMenu;
-using keva_test::StandInScreen;
+using keva_test::TitleStandIn;
 using keva_test::TitleRig;
 
 namespace {
@@ -340,7 +340,7 @@ TEST(TitleScreen, MenuButtonsOpenTheirScreens)
         if (c.second) ExpectFade(ch.second, c.second);
         EXPECT_EQ(ch.hasMusic, c.music);
         if (c.music) ExpectMusic(ch.music, "", BGM_STOP, 1100, 700);
-        auto* s = dynamic_cast<StandInScreen*>(ch.next);
+        auto* s = dynamic_cast<TitleStandIn*>(ch.next);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->Owner(), c.id == TITLEBTN_START ? nullptr : rig.title.get());
         if (c.id == TITLEBTN_START) {

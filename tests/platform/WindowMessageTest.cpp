@@ -35,6 +35,15 @@ protected:
         MessageQueue::Instance().Clear();
         ASSERT_TRUE(Window::VideoAvailable());
     }
+    // A window whose creation messages have been taken from the queue.
+    static Window* NewWindow()
+    {
+        Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+        Message m;
+        while (MessageQueue::Instance().PeekOne(m)) {
+        }
+        return w;
+    }
     void TearDown() override
     {
         for (Window* w : Window::All()) Window::Destroy(w);
@@ -92,12 +101,10 @@ TEST_F(WindowMessages, SendIsADirectCallAndPostWaitsForTheLoop)
 
 TEST_F(WindowMessages, PaintComesOnlyWhenNothingElseIsQueued)
 {
-    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    Window* w = NewWindow();
     ASSERT_NE(w, nullptr);
     auto& q = MessageQueue::Instance();
     Message m;
-    while (q.PeekOne(m)) {
-    }
     w->Invalidate();
     w->Post(WM_TIMER);
     ASSERT_TRUE(q.PeekOne(m));
@@ -151,12 +158,10 @@ TEST_F(WindowMessages, QuitCarriesTheExitCode)
 
 TEST_F(WindowMessages, WaitEndsForAPostFromAnotherThread)
 {
-    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    Window* w = NewWindow();
     ASSERT_NE(w, nullptr);
     auto& q = MessageQueue::Instance();
     Message m;
-    while (q.PeekOne(m)) {
-    }
     std::thread poster([w] { MessageQueue::Instance().Post(w, WM_TIMER, 9, 0); });
     // The bound is far above what a wake takes; the test only needs it to end.
     EXPECT_TRUE(q.WaitForMessage(60000));
@@ -165,14 +170,30 @@ TEST_F(WindowMessages, WaitEndsForAPostFromAnotherThread)
     EXPECT_EQ(m.message, WM_TIMER);
 }
 
-TEST_F(WindowMessages, InputGoesToTheObserverAndDoesNotEndTheWait)
+TEST_F(WindowMessages, WithAFakeClockTheWaitPassesOnThatClock)
 {
-    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    Window* w = NewWindow();
     ASSERT_NE(w, nullptr);
     auto& q = MessageQueue::Instance();
     Message m;
-    while (q.PeekOne(m)) {
-    }
+    FakeClock clock(1000);
+    FakeScope fakes;
+    fakes.Use(clock);
+    // An hour on the fake clock, none on the real one (the test would time out).
+    EXPECT_FALSE(q.WaitForMessage(3600000));
+    EXPECT_EQ(clock.NowMs(), 1000u + 3600000u);
+    // A queued message still ends it at once, and the clock stays.
+    q.Post(w, WM_TIMER, 1, 0);
+    EXPECT_TRUE(q.WaitForMessage(500));
+    EXPECT_EQ(clock.NowMs(), 1000u + 3600000u);
+}
+
+TEST_F(WindowMessages, InputGoesToTheObserverAndDoesNotEndTheWait)
+{
+    Window* w = NewWindow();
+    ASSERT_NE(w, nullptr);
+    auto& q = MessageQueue::Instance();
+    Message m;
     std::vector<InputEvent> input;
     q.SetInputObserver([&input](const InputEvent& e) { input.push_back(e); });
     InjectInputForTest(InputEvent{InputEvent::kKeyDown, 40, 0, 0, 0});
@@ -190,12 +211,10 @@ TEST_F(WindowMessages, InputGoesToTheObserverAndDoesNotEndTheWait)
 
 TEST_F(WindowMessages, CloseRequestOfTheWindowSystemBecomesWmClose)
 {
-    Window* w = Window::Create("t", 0, 0, 800, 600, WS_CAPTION, Recording, nullptr);
+    Window* w = NewWindow();
     ASSERT_NE(w, nullptr);
     auto& q = MessageQueue::Instance();
     Message m;
-    while (q.PeekOne(m)) {
-    }
     InjectQuitRequestForTest();
     ASSERT_TRUE(q.PeekOne(m));
     EXPECT_EQ(m.window, w);

@@ -42,6 +42,18 @@ void ClickCtrl(OmakeRig& rig, int id)
     rig.ClickAt((q.pos[0].x + q.pos[2].x) / 2, (q.pos[0].y + q.pos[2].y) / 2);
 }
 
+// A player who has seen every picture and scene of the lists.
+void SeeEverything(CSaveData& save)
+{
+    for (int g = 0; g < kCGGroups; ++g)
+        for (int e = 0; e < kCGEntries; ++e)
+            for (int n = 0; n < kCGNames; ++n)
+                if (CSaveData::sCGList[g][e][n][0]) save.mCGFlag[g][e][n] = 1;
+    for (int g = 0; g < kSceneGroups; ++g)
+        for (int e = 0; e < kSceneEntries; ++e)
+            if (CSaveData::sSceneList[g][e][0]) save.mSceneFlag[g][e] = 1;
+}
+
 TEST(OmakeSample, GalleryOpensAndItsControlsAnswerTheHitMap)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
@@ -50,6 +62,7 @@ TEST(OmakeSample, GalleryOpensAndItsControlsAnswerTheHitMap)
     ASSERT_TRUE(CDIBOmakeScreen::SetupStatic());
     ASSERT_TRUE(CSaveData::ReadCGList());
     ASSERT_TRUE(CSaveData::ReadSceneList());
+    SeeEverything(rig.save);
     ASSERT_TRUE(rig.Open("BGM01"));
     EXPECT_TRUE(rig.boxes.shown.empty()) << rig.BoxText(0);
     EXPECT_EQ(rig.screen->GetTrackCount(), 3);
@@ -85,6 +98,25 @@ TEST(OmakeSample, GalleryOpensAndItsControlsAnswerTheHitMap)
     EXPECT_STREQ(rig.screen->made[1].szScript, "REPLAY01");
     ClickCtrl(rig, OMAKE_RETURN);
     EXPECT_EQ(rig.services.returns.size(), 1u);
+    EXPECT_TRUE(rig.boxes.shown.empty()) << rig.BoxText(0);
+}
+
+// The sample opens only what was seen: before any scene has been played no
+// thumbnail opens the viewer or a replay.
+TEST(OmakeSample, NothingSeenOpensNothing)
+{
+    if (!Built()) GTEST_SKIP() << "the sample game is not built";
+    OmakeRig rig("omake_sample_unseen", SampleGame());
+    ASSERT_TRUE(CDIBOmakeScreen::SetupStatic());
+    EXPECT_EQ(CDIBOmakeScreen::sLayout.bAllOpen, 0);
+    ASSERT_TRUE(CSaveData::ReadCGList());
+    ASSERT_TRUE(CSaveData::ReadSceneList());
+    ASSERT_TRUE(rig.Open("BGM01"));
+    ClickCtrl(rig, OMAKE_SUM);
+    ClickCtrl(rig, OMAKE_MODE);
+    EXPECT_EQ(rig.screen->GetMode(), OMAKE_MODE_SCENE);
+    ClickCtrl(rig, OMAKE_SUM);
+    EXPECT_TRUE(rig.screen->made.empty());
     EXPECT_TRUE(rig.boxes.shown.empty()) << rig.BoxText(0);
 }
 

@@ -4,7 +4,6 @@
 // game's first scene.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -21,11 +20,12 @@
 #include "shell/CRootFlow.h"
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "tests/support/ShellProcess.h"
+#include "tests/sample/SampleCopy.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 
-const std::string kGame = std::string(KEVA_BINARY_DIR) + "/sample/game";
+const std::string& kGame = keva_test::kSampleGame;
 
 bool Built()
 {
@@ -38,16 +38,9 @@ bool Built()
 TEST(SampleTitle, Keva10StartsOnTheTitleAndPlaysTheOpening)
 {
     if (!Built()) GTEST_SKIP() << "the sample game is not built";
-    const std::string root = keva_test::MakeTempDir("sample_title");
-    const std::string game = root + "/game";
-    std::filesystem::copy(kGame, game, std::filesystem::copy_options::recursive);
-    std::filesystem::create_directories(root + "/run");
-    std::filesystem::create_directories(root + "/cfg");
-    const std::string report = root + "/report.txt";
-    const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", root + "/run"},
-                                                    {"XDG_CONFIG_HOME", root + "/cfg"},
-                                                    {"SDL_VIDEODRIVER", "dummy"},
-                                                    {"SDL_AUDIODRIVER", "dummy"}};
+    const keva_test::SampleCopy copy = keva_test::CopySampleGame("sample_title");
+    const std::string& game = copy.game;
+    const std::string report = copy.root + "/report.txt";
     auto r = keva_test::RunInChild(
         [&] {
             platform::FakeMessageBox boxes;
@@ -60,7 +53,7 @@ TEST(SampleTitle, Keva10StartsOnTheTitleAndPlaysTheOpening)
             };
             int frames = 0, menuFrames = 0;
             AppOptions o;
-            o.lockFolder = root + "/run";
+            o.lockFolder = copy.LockFolder();
             o.installCrashHandler = false;
             o.frameHook = [&] {
                 CMainWindow* w = gpMainWindow;
@@ -97,7 +90,7 @@ TEST(SampleTitle, Keva10StartsOnTheTitleAndPlaysTheOpening)
             keva_test::WriteFileBytes(report, text);
             return rc;
         },
-        game, env, 60000);
+        game, copy.env, 60000);
     ASSERT_TRUE(r.exited) << r.signal;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(keva_test::ReadFileBytes(report), "0 title0 movie title1 menu scenario\n");
