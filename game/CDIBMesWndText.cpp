@@ -348,6 +348,19 @@ void CDIBMesWnd::UpdateWndImage(bool full)
     const int64_t height = int64_t(box.bottom) - box.top - offset;
     if (height <= 0) return;
     const MESTEXTLAYOUT& layout = mpTextBuffer->GetLayout();
-    text->BltBlend(mpWndImage, SaturatedSum(layout.nLeft, box.left), SaturatedSum(layout.nTop, box.top), box.left,
-                   SaturatedSum(box.top, offset), box.right - box.left, int32_t(height), 0xFFFFFFFF);
+    const int32_t x = SaturatedSum(layout.nLeft, box.left), y = SaturatedSum(layout.nTop, box.top);
+    // A character's box takes back the frame over its neighbour's edge in the
+    // text image; the frame goes under the box first, so that the window shows
+    // the text image as it is, whichever frames its characters came in.
+    if (!full && mpPartsSprite)
+        if (const SprtInfo* frame = mpPartsSprite->GetSprtInfo(0)) {
+            const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+            const int64_t x1 = std::min<int64_t>(int64_t(x) + box.right - box.left, frame->width);
+            const int64_t y1 = std::min<int64_t>(int64_t(y) + height, frame->height);
+            if (x0 < x1 && y0 < y1)
+                mpPartsSprite->Copy(mpWndImage, int32_t(x0), int32_t(y0), int32_t(frame->x + x0),
+                                    int32_t(frame->y + y0), int32_t(x1 - x0), int32_t(y1 - y0));
+        }
+    text->BltBlend(mpWndImage, x, y, box.left, SaturatedSum(box.top, offset), box.right - box.left, int32_t(height),
+                   0xFFFFFFFF);
 }

@@ -138,6 +138,44 @@ TEST(MesWndPixels, TextOfTheFrameColourVanishesWhereItMatches)
     EXPECT_EQ(text->GetRow(2)[3], kStripeA);     // inside over stripe B: opaque
 }
 
+// A character's box takes back the frame over the edge of the one before it
+// (here its shadow, the characters drawn close): the window shows the text
+// image as it is, whether the characters came in one frame or one by one.
+TEST(MesWndPixels, TypedTextLooksTheSameWhicheverFramesItCameIn)
+{
+    ExactPixels exact;
+    std::vector<std::vector<uint32_t>> windows;
+    for (const int32_t speed : {255, 128, 0}) {
+        SCOPED_TRACE(speed);
+        MesWndRig rig("typedlook", SmallFrame());
+        UseSmallLayout();
+        CDIBMesWnd::sLayout.nCharGap = -3;
+        ASSERT_TRUE(rig.MakeOpen());
+        MESTEXTLAYOUT layout = rig.wnd->GetTextBuffer()->GetLayout();
+        layout.nColor = 0xFFFFFFFF;
+        layout.nShadowColor = 0xFF010101;
+        layout.bShadow = 1;
+        rig.wnd->GetTextBuffer()->SetLayout(layout);
+        rig.save.mConfig.nMesSpeed = speed;
+        rig.Say(Sj("あいう"));
+        for (int i = 0; i < 20; ++i) rig.Frame();
+        ASSERT_EQ(rig.wnd->GetDrawCount(), 3);
+        const CDIBImage* text = rig.wnd->GetTextImage(0);
+        const CDIBImage* wnd = rig.wnd->GetWndImage();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kSmallH; ++y)
+            for (int x = 0; x < kSmallW; ++x) {
+                const bool inText = x >= 2 && x < 42 && y >= 2 && y < 22;
+                const uint32_t t = inText ? text->GetRow(y - 2)[x - 2] : 0;
+                ASSERT_EQ(wnd->GetRow(y)[x], t ? t : Stripe(x)) << x << "," << y;
+                pixels.push_back(wnd->GetRow(y)[x]);
+            }
+        windows.push_back(pixels);
+    }
+    EXPECT_EQ(windows[1], windows[0]);
+    EXPECT_EQ(windows[2], windows[0]);
+}
+
 TEST(MesWndPixels, IconsComeFromTheIconSpriteWithTheirShadow)
 {
     ExactPixels exact;
