@@ -75,13 +75,18 @@ uint32_t ExpectedChar(int x, int y, int tx, int ty, uint32_t color, uint32_t sha
     return ((p ^ frame) & 0xFFFFFF) == 0 ? 0 : (p | 0xFF000000u);
 }
 
-void Type(MesWndRig& rig, const std::string& text, uint32_t color, uint32_t shadowColor, bool shadow)
+void SetTextColors(MesWndRig& rig, uint32_t color, uint32_t shadowColor, bool shadow)
 {
     MESTEXTLAYOUT layout = rig.wnd->GetTextBuffer()->GetLayout();
     layout.nColor = color;
     layout.nShadowColor = shadowColor;
     layout.bShadow = shadow ? 1 : 0;
     rig.wnd->GetTextBuffer()->SetLayout(layout);
+}
+
+void Type(MesWndRig& rig, const std::string& text, uint32_t color, uint32_t shadowColor, bool shadow)
+{
+    SetTextColors(rig, color, shadowColor, shadow);
     rig.save.mConfig.nMesSpeed = 255;
     rig.Say(text);
     rig.Frame();
@@ -151,11 +156,7 @@ TEST(MesWndPixels, TypedTextLooksTheSameWhicheverFramesItCameIn)
         UseSmallLayout();
         CDIBMesWnd::sLayout.nCharGap = -3;
         ASSERT_TRUE(rig.MakeOpen());
-        MESTEXTLAYOUT layout = rig.wnd->GetTextBuffer()->GetLayout();
-        layout.nColor = 0xFFFFFFFF;
-        layout.nShadowColor = 0xFF010101;
-        layout.bShadow = 1;
-        rig.wnd->GetTextBuffer()->SetLayout(layout);
+        SetTextColors(rig, 0xFFFFFFFF, 0xFF010101, true);
         rig.save.mConfig.nMesSpeed = speed;
         rig.Say(Sj("あいう"));
         for (int i = 0; i < 20; ++i) rig.Frame();
