@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/MessageBox.h"
@@ -75,7 +76,14 @@ bool InstallCloseSignals()
     // SDL would turn the signals into its quit event, which reaches nobody while
     // a box is up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The watcher never takes the signals itself, so a signal a thread sends
+    // the process is handled before its kill returns, in the order sent.
+    sigset_t close, old;
+    sigemptyset(&close);
+    for (int signal : kSignals) sigaddset(&close, signal);
+    ::pthread_sigmask(SIG_BLOCK, &close, &old);
     gWatcher = std::thread(Watch);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     struct sigaction sa {};
     sa.sa_handler = OnCloseSignal;
     sigemptyset(&sa.sa_mask);

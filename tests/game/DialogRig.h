@@ -34,6 +34,7 @@
 #include "scenario/CSaveData.h"
 #include "tests/game/MesWndRig.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/MouseFrame.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/SoundPlayers.h"
 #include "tests/support/TestEnv.h"
@@ -263,18 +264,10 @@ public:
         Run(screen);
     }
     // One mouse frame at (x, y): the left button going down, held, or going up.
-    enum class Left { kNone, kDown, kHeld, kUp };
+    using Left = MouseLeft;
     void MouseFrame(CDIBBaseScreen& screen, int32_t x, int32_t y, Left left = Left::kNone)
     {
-        ClearKeys();
-        input.mnInputMode = 1;
-        input.mbMouseActive = 1;
-        input.mnMouseX = x;
-        input.mnMouseY = y;
-        CInput::KeyData& k = input.mKey[VK_LBUTTON];
-        if (left == Left::kDown) k.bTrigger = k.bPush = k.bDown = 1;
-        if (left == Left::kHeld) k.bDown = 1;
-        if (left == Left::kUp) k.bRelease = 1;
+        SetMouseFrame(input, x, y, left);
         Run(screen);
     }
     // A click at (x, y): hover, press, release, then the frame in which the

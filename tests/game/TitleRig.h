@@ -40,6 +40,7 @@
 #include "scenario/CDIBSnrBaseScreen.h"
 #include "scenario/CSaveData.h"
 #include "tests/support/GameFolder.h"
+#include "tests/support/MouseFrame.h"
 #include "tests/support/SnrFixture.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestServices.h"
@@ -285,17 +286,10 @@ public:
         Run(ms);
     }
     // One mouse frame at (x, y): the left button going down, or going up.
-    enum class Left { kNone, kDown, kUp };
+    using Left = MouseLeft;
     void MouseFrame(int32_t x, int32_t y, Left left = Left::kNone, int32_t ms = 30)
     {
-        ClearKeys();
-        input.mnInputMode = 1;
-        input.mbMouseActive = 1;
-        input.mnMouseX = x;
-        input.mnMouseY = y;
-        CInput::KeyData& k = input.mKey[VK_LBUTTON];
-        if (left == Left::kDown) k.bTrigger = k.bPush = k.bDown = 1;
-        if (left == Left::kUp) k.bRelease = 1;
+        SetMouseFrame(input, x, y, left);
         Run(ms);
     }
     // A click on button `id` at its place: hover, press, release, then the
