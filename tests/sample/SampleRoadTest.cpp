@@ -261,7 +261,8 @@ std::vector<Step> RoadSteps()
     auto onConf = [](Road& r) { return r.On<CDIBConfScreen>() != nullptr; };
     auto yes = [](Road& r) { r.Click(r.On<CDIBConfScreen>(), CONFBTN_YES); };
     auto onSlots = [](Road& r) { return r.On<CDIBSaveLoadScreen>() != nullptr; };
-    auto slot1 = [](Road& r) { r.Click(r.On<CDIBSaveLoadScreen>(), SLBTN_SLOT + 1); };
+    // The first slot button, captioned "No.1" (its file is GAME00.SAV).
+    auto slot1 = [](Road& r) { r.Click(r.On<CDIBSaveLoadScreen>(), SLBTN_SLOT); };
     auto onOmake = [](Road& r) { return r.On<CDIBOmakeScreen>() != nullptr; };
     auto clickOmake = [](int32_t id) { return [id](Road& r) { r.Click(r.On<CDIBOmakeScreen>(), id); }; };
     auto onOption = [](Road& r) { return r.On<CDIBOptionScreen>() != nullptr; };
@@ -318,7 +319,7 @@ std::vector<Step> RoadSteps()
     s.push_back({"overwrite yes", onConf, yes});
     s.push_back({"saved", onSlots, [](Road& r) {
                      char sub[kSaveNameSize] = {};
-                     const bool ok = CSaveData::GetSubTitle(1, sub, nullptr, nullptr);
+                     const bool ok = CSaveData::GetSubTitle(0, sub, nullptr, nullptr);
                      r.Note("slot 1", ok ? platform::SjisToUtf8(sub) : "missing");
                  }});
     s.push_back({"save cancel", onSlots, [](Road& r) { r.Click(r.On<CDIBSaveLoadScreen>(), SLBTN_CANCEL); }});
@@ -500,9 +501,9 @@ TEST(SampleRoad, Keva10PlaysTheWholeRoad)
     // settings save with the kept settings and the seen flags, Novel.ini.
     SetInstallPath(platform::Utf8ToSjis(game) + "\\");
     char sub[kSaveNameSize] = {};
-    EXPECT_TRUE(CSaveData::GetSubTitle(1, sub, nullptr, nullptr));
+    EXPECT_TRUE(CSaveData::GetSubTitle(0, sub, nullptr, nullptr));
     EXPECT_EQ(platform::SjisToUtf8(sub), hill);
-    EXPECT_FALSE(CSaveData::GetSubTitle(0, sub, nullptr, nullptr));
+    EXPECT_FALSE(CSaveData::GetSubTitle(1, sub, nullptr, nullptr));
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(platform::ReadWholeFile(game + "/SAVE/CONFIG.SAV", bytes));
     auto config = std::make_unique<CSaveData>();

@@ -123,24 +123,24 @@ TEST_F(SaveLoadSampleTest, ControlsLieOnTheirHitMapValuesAndNothingBleeds)
     }
 }
 
-// The later whole road saves in slot 1 and loads it: the overwrite question
+// The whole road saves in slot 1 (the first slot, "No.1") and loads it: the overwrite question
 // (asked over an empty slot too), yes, and the slot is there to load.
 TEST_F(SaveLoadSampleTest, SlotOneSavedThroughTheQuestionAndOfferedForLoading)
 {
     ASSERT_TRUE(Open(true));
     CopyFixed(rig->save.mSubTitle, sizeof rig->save.mSubTitle, "sample");
-    ChooseAndSayYes(1, CONF_MODE_OVERWRITE);
+    ChooseAndSayYes(0, CONF_MODE_OVERWRITE);
     char sub[kSaveNameSize];
-    ASSERT_TRUE(CSaveData::GetSubTitle(1, sub, nullptr, nullptr));
+    ASSERT_TRUE(CSaveData::GetSubTitle(0, sub, nullptr, nullptr));
     EXPECT_STREQ(sub, "sample");
     ASSERT_EQ(rig->services.returns.size(), 1u);
 
     ASSERT_TRUE(Open(false));
-    EXPECT_FALSE(screen->GetButton(SLBTN_SLOT)->IsEnable());
-    EXPECT_TRUE(screen->GetButton(SLBTN_SLOT + 1)->IsEnable());
-    ChooseAndSayYes(1, CONF_MODE_LOAD);
+    EXPECT_TRUE(screen->GetButton(SLBTN_SLOT)->IsEnable());
+    EXPECT_FALSE(screen->GetButton(SLBTN_SLOT + 1)->IsEnable());
+    ChooseAndSayYes(0, CONF_MODE_LOAD);
     ASSERT_EQ(loads.size(), 1u);
-    EXPECT_EQ(loads[0], 1);
+    EXPECT_EQ(loads[0], 0);
     EXPECT_TRUE(rig->boxes.shown.empty());
 }
 
